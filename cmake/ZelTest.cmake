@@ -1,0 +1,21 @@
+# zel_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LABELS l1 l2] [ENV K=V ...])
+# One GoogleTest executable, registered as one CTest test. Widget tests run on
+# Qt's offscreen platform.
+function(zel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env QT_QPA_PLATFORM=offscreen ZEL_TESTS_DATA=${PROJECT_SOURCE_DIR}/tests/data ${ARG_ENV})
+  if(ZEL_SANITIZE)
+    list(APPEND env
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+      LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,76 @@
+#pragma once
+// The host library's button: a painted rounded rectangle with a face colour,
+// a glyph above or beside its text, pressed and disabled looks, a tag and a
+// hint. It never takes the keyboard focus: the form previews every key.
+
+#include "platform/core/Exception.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+
+namespace dll {
+
+class ZEL_EXPORT TBlendedBitBtn : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class GlyphLayout { Left, Top };
+
+    explicit TBlendedBitBtn(QWidget* parent = nullptr);
+
+    QColor Color() const { return face_; }
+    void setColor(const QColor& face);
+    // While pressed: by default the system text colour as face and the system
+    // window colour as text.
+    void setColorPressed(const QColor& face, const QColor& text);
+    // While disabled: by default light grey (#CCCCCC) with white text.
+    void setColorDisabled(const QColor& face, const QColor& text);
+    QColor colorPressed() const { return facePressed_; }
+    QColor colorDisabled() const { return faceDisabled_; }
+    QColor fontColor() const { return fontColor_; }
+    void setFontColor(const QColor& c);
+
+    void setGlyph(const QImage& glyph);
+    void setGlyphDisabled(const QImage& glyph);
+    const QImage& Glyph() const { return glyph_; }
+    const QImage& GlyphDisabled() const { return glyphDisabled_; }
+    void setGlyphLayout(GlyphLayout layout);
+    GlyphLayout glyphLayout() const { return layout_; }
+    void setMargin(int margin);   // -1 centres the glyph and text together
+    int Margin() const { return margin_; }
+    void setSpacing(int spacing);
+    int Spacing() const { return spacing_; }
+    void setCornerRadius(int radius);
+
+    int Tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    void setHint(const QString& hint); // shown on hover
+    QString Hint() const { return toolTip(); }
+
+    // The face, text colour and glyph as drawn now (pressed, disabled or normal).
+    QColor currentFace() const;
+    QColor currentTextColor() const;
+    const QImage& currentGlyph() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor face_;
+    QColor facePressed_;
+    QColor textPressed_;
+    QColor faceDisabled_;
+    QColor textDisabled_;
+    QColor fontColor_;
+    QImage glyph_;
+    QImage glyphDisabled_;
+    GlyphLayout layout_ = GlyphLayout::Left;
+    int margin_ = -1;
+    int spacing_ = 4;
+    int radius_ = 8;
+    int tag_ = 0;
+};
+
+} // namespace dll

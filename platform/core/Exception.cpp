@@ -1,0 +1,16 @@
+#include "platform/core/Exception.h"
+
+namespace zel {
+
+Exception::Exception(const std::string& message) : std::runtime_error(message) {}
+Exception::~Exception() = default;
+
+EAbort::EAbort() : Exception("Operation aborted") {}
+EAbort::~EAbort() = default;
+
+void Abort() { throw EAbort(); }
+
+EDatabaseError::~EDatabaseError() = default;
+EConvertError::~EConvertError() = default;
+
+} // namespace zel
