@@ -1,1 +1,234 @@
-// filled in by its owner
+#include "host/dll/CaixaMensagem.h"
+
+#include "host/dll/Janela.h"
+#include "host/dll/TBlendedBitBtn.h"
+#include "platform/core/Win1252.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dll {
+namespace {
+
+struct Aparencia {
+    QColor destaque;
+    const char* titulo; // Windows-1252
+    QChar simbolo;
+};
+
+// One look per kind; a kind outside the enumeration reads as a warning.
+Aparencia aparenciaDe(TTipoMsg tipo) {
+    switch (tipo) {
+    case tmInformacao:
+        return {QColor(0x2D, 0x7D, 0xD2), "Informa\xE7\xE3o", QLatin1Char('i')};
+    case tmConfirmacao:
+        return {QColor(0x27, 0xAE, 0x60), "Confirma\xE7\xE3o", QLatin1Char('?')};
+    case tmErro:
+        return {QColor(0xEE, 0x3E, 0x11), "Erro", QChar(0x00D7)};
+    case tmAviso:
+    default:
+        return {QColor(0xE8, 0xA3, 0x17), "Aten\xE7\xE3o", QLatin1Char('!')};
+    }
+}
+
+// Scheme "002" is the station's dark scheme; any other (the empty one
+// included) is the light one.
+bool esquemaEscuro(const std::string& idEsquema) {
+    return idEsquema == "002";
+}
+
+QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
+    QPixmap pm(lado, lado);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(cor);
+    p.drawEllipse(QRectF(1, 1, lado - 2, lado - 2));
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPixelSize(lado * 2 / 3);
+    p.setFont(f);
+    p.setPen(CorTextoSobre(cor));
+    p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, QString(simbolo));
+    return pm;
+}
+
+// Word wrap breaks only at blanks: a long run without one (a path, a hex
+// dump) gets break opportunities so it wraps instead of widening the box.
+QString quebravel(const QString& texto) {
+    constexpr int kMaxSemQuebra = 40;
+    QString r;
+    r.reserve(texto.size());
+    int corrida = 0;
+    for (QChar c : texto) {
+        corrida = c.isSpace() ? 0 : corrida + 1;
+        if (corrida > kMaxSemQuebra) {
+            r.append(QChar(0x200B));
+            corrida = 1;
+        }
+        r.append(c);
+    }
+    return r;
+}
+
+QString textoDaMensagem(const std::string& texto) {
+    QString q = zel::paraQString(texto);
+    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return quebravel(q);
+}
+
+} // namespace
+
+CaixaMensagem::CaixaMensagem(const MensagemInfo& info, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    criaControles(info);
+    ligaEventos(info);
+}
+
+void CaixaMensagem::criaControles(const MensagemInfo& info) {
+    const Aparencia ap = aparenciaDe(info.tipo);
+    const bool escuro = esquemaEscuro(info.idEsquema);
+    destaque_ = ap.destaque;
+    fundo_ = escuro ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
+    texto_ = escuro ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x20, 0x20);
+
+    setObjectName(QStringLiteral("frmMensagem"));
+    setModal(true);
+    const QString titulo = zel::paraQString(info.titulo.empty() ? std::string(ap.titulo) : info.titulo);
+    setWindowTitle(titulo);
+
+    QFont fonteTitulo(QStringLiteral("Arial"));
+    fonteTitulo.setBold(true);
+    fonteTitulo.setPixelSize(20);
+    QFont fonteTexto(QStringLiteral("Arial"));
+    fonteTexto.setPixelSize(18);
+    QFont fonteBotao(QStringLiteral("Arial"));
+    fonteBotao.setBold(true);
+    fonteBotao.setPixelSize(22);
+
+    lblIcone = new QLabel(this);
+    lblIcone->setObjectName(QStringLiteral("lblIcone"));
+    lblIcone->setPixmap(desenhaIcone(destaque_, ap.simbolo, 40));
+    lblIcone->setFixedSize(40, 40);
+
+    lblTitulo = new QLabel(titulo, this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setTextFormat(Qt::PlainText);
+    lblTitulo->setFont(fonteTitulo);
+    QPalette pt = lblTitulo->palette();
+    pt.setColor(QPalette::WindowText, destaque_);
+    lblTitulo->setPalette(pt);
+
+    // The text is the system's or a database's: never rich text.
+    lblMensagem = new QLabel(textoDaMensagem(info.texto), this);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setTextFormat(Qt::PlainText);
+    lblMensagem->setWordWrap(true);
+    lblMensagem->setFont(fonteTexto);
+    lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette pm = lblMensagem->palette();
+    pm.setColor(QPalette::WindowText, texto_);
+    lblMensagem->setPalette(pm);
+
+    btnOk = new TBlendedBitBtn(this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setText(QStringLiteral("OK"));
+    btnOk->setFont(fonteBotao);
+    btnOk->setColor(destaque_);
+    btnOk->setFontColor(CorTextoSobre(destaque_));
+    btnOk->setFixedSize(160, 60);
+
+    // The text wraps within a width that suits it, between a comfortable
+    // minimum and what the screen leaves.
+    const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int maxTela = tela ? tela->availableGeometry().width() - 120 : 560;
+    const int maxLargura = std::max(280, std::min(560, maxTela));
+    int natural = 0;
+    const QFontMetrics fm(fonteTexto);
+    for (const QString& linha : lblMensagem->text().split(QLatin1Char('\n')))
+        natural = std::max(natural, fm.horizontalAdvance(linha) + 4);
+    const int largura = std::clamp(natural, 280, maxLargura);
+    lblMensagem->setFixedWidth(largura);
+    lblMensagem->setMinimumHeight(lblMensagem->heightForWidth(largura));
+
+    auto* cabeca = new QHBoxLayout;
+    cabeca->setSpacing(12);
+    cabeca->addWidget(lblIcone);
+    cabeca->addWidget(lblTitulo, 1);
+
+    auto* rodape = new QHBoxLayout;
+    rodape->addStretch(1);
+    rodape->addWidget(btnOk);
+    rodape->addStretch(1);
+
+    auto* corpo = new QVBoxLayout(this);
+    corpo->setContentsMargins(24, 20, 24, 20);
+    corpo->setSpacing(16);
+    corpo->addLayout(cabeca);
+    corpo->addWidget(lblMensagem);
+    corpo->addLayout(rodape);
+    corpo->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CaixaMensagem::ligaEventos(const MensagemInfo& info) {
+    connect(btnOk, &QAbstractButton::clicked, this, &QDialog::accept);
+    // A time, in seconds, closes the box by itself.
+    if (info.tempo > 0)
+        QTimer::singleShot(info.tempo * 1000, this, &QDialog::accept);
+}
+
+void CaixaMensagem::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        // A key still held from the keypad (its repeat) must not dismiss a
+        // message the operator has not seen.
+        if (!e->isAutoRepeat())
+            accept();
+        e->accept();
+        return;
+    default:
+        e->ignore();
+    }
+}
+
+void CaixaMensagem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), fundo_);
+    p.fillRect(QRect(0, 0, width(), 6), destaque_);
+    p.setPen(QPen(destaque_, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void CaixaMensagem::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    CentraSobre(this, parentWidget());
+}
+
+void CaixaMensagem::Mostra(const MensagemInfo& info) {
+    if (!PodeMostrarJanelas()) {
+        std::fprintf(stderr, "%s\n", zel::win1252ParaUtf8(info.texto).c_str());
+        return;
+    }
+    // The window in front may close while the box is up (a card removed, a
+    // time-out): the box must not be freed twice.
+    QPointer<CaixaMensagem> caixa = new CaixaMensagem(info, JanelaAtiva());
+    caixa->exec();
+    delete caixa.data();
+}
+
+} // namespace dll

@@ -1,1 +1,322 @@
-// filled in by its owner
+#include "host/wbn/TfrmPesquisa.h"
+
+#include "host/dll/Cores.h"
+#include "host/dll/Janela.h"
+#include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/Trad.h"
+#include "host/wbn/ModeloPesquisa.h"
+#include "host/wbn/Rotinas.h"
+#include "host/wbn/TecladoTela_p.h"
+#include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Pkg_Wbn00738 {
+namespace {
+
+const QColor kVerde(0x27, 0xAE, 0x60);
+const QColor kVermelho(0xE7, 0x4C, 0x3C);
+constexpr int kAlturaLinha = 44; // a finger's height
+constexpr QSize kTecla(52, 48);
+constexpr int kEspaco = 6;
+
+QFont fonteArial(int pixels, bool negrito) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    return f;
+}
+
+QString corCss(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+zel::TClientDataSet& exigeAberto(zel::TClientDataSet* cds) {
+    if (!cds)
+        throw zel::Exception("cannot open the search list: no dataset was given");
+    if (!cds->Active())
+        throw zel::Exception("cannot open the search list: the dataset \"" + cds->Name() + "\" is not open");
+    return *cds;
+}
+
+} // namespace
+
+TfrmPesquisa::TfrmPesquisa(zel::TClientDataSet* cds, int inCor1, int inCor2, int inCor3, int inCor5,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      cds_(&exigeAberto(cds)),
+      fundo_(dll::paraQColor(inCor5)) {
+    modelo_ = new ModeloPesquisa(*cds_, this);
+    criaControles(inCor1, inCor2, inCor3);
+    ligaEventos();
+    dll::Trad(this);
+    atualizaVazio();
+}
+
+TfrmPesquisa::~TfrmPesquisa() = default;
+
+void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
+    setObjectName(QStringLiteral("frmPesquisa"));
+    setModal(true);
+    const QColor cabecalho = dll::paraQColor(inCor1);
+    const QColor alternada = dll::paraQColor(inCor2);
+    const QColor selecao = dll::paraQColor(inCor3);
+    modelo_->defineCores(Qt::white, alternada);
+
+    edtFiltro = new QLineEdit(this);
+    edtFiltro->setObjectName(QStringLiteral("edtFiltro"));
+    edtFiltro->setFont(fonteArial(22, false));
+    edtFiltro->setMinimumHeight(48);
+    edtFiltro->setPlaceholderText(zel::paraQString("Digite para filtrar"));
+    edtFiltro->setClearButtonEnabled(false);
+
+    grdPesquisa = new QTableView(this);
+    grdPesquisa->setObjectName(QStringLiteral("grdPesquisa"));
+    // The filter line keeps the keyboard; the list moves under it.
+    grdPesquisa->setFocusPolicy(Qt::NoFocus);
+    grdPesquisa->setFont(fonteArial(16, false));
+    grdPesquisa->setModel(modelo_);
+    grdPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPesquisa->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPesquisa->setWordWrap(false);
+    grdPesquisa->setShowGrid(false);
+    grdPesquisa->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grdPesquisa->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Uniform, fixed rows: the view never measures 100,000 of them.
+    QHeaderView* vertical = grdPesquisa->verticalHeader();
+    vertical->setSectionResizeMode(QHeaderView::Fixed);
+    vertical->setMinimumSectionSize(kAlturaLinha);
+    vertical->setDefaultSectionSize(kAlturaLinha);
+    vertical->hide();
+
+    QHeaderView* horizontal = grdPesquisa->horizontalHeader();
+    horizontal->setFont(fonteArial(16, true));
+    horizontal->setFixedHeight(40);
+    horizontal->setHighlightSections(false);
+    horizontal->setSectionsClickable(false);
+    horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontal->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2;"
+                                             " border: none; border-right: 1px solid %3; padding: 0 8px; }")
+                                  .arg(corCss(cabecalho), corCss(dll::CorTextoSobre(cabecalho)),
+                                       corCss(fundo_)));
+    // A field's display width is in characters of the list's font.
+    const QFontMetrics fmCelula(grdPesquisa->font());
+    const QFontMetrics fmCabecalho(horizontal->font());
+    const auto& colunas = modelo_->colunas();
+    for (std::size_t i = 0; i < colunas.size(); ++i) {
+        const int caracteres = colunas[i].largura > 0 ? colunas[i].largura : 10;
+        const int largura = std::max(caracteres * fmCelula.averageCharWidth() + 16,
+                                     fmCabecalho.horizontalAdvance(colunas[i].rotulo) + 20);
+        horizontal->resizeSection(int(i), std::min(largura, 480));
+    }
+    horizontal->setStretchLastSection(true);
+
+    QPalette pg = grdPesquisa->palette();
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        pg.setColor(grupo, QPalette::Highlight, selecao);
+        pg.setColor(grupo, QPalette::HighlightedText, dll::CorTextoSobre(selecao));
+        pg.setColor(grupo, QPalette::Base, Qt::white);
+    }
+    grdPesquisa->setPalette(pg);
+    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
+
+    lblVazio = new QLabel(zel::paraQString("Nenhum registro encontrado."), grdPesquisa->viewport());
+    lblVazio->setObjectName(QStringLiteral("lblVazio"));
+    lblVazio->setFont(fonteArial(20, true));
+    lblVazio->setAlignment(Qt::AlignCenter);
+    QPalette pv = lblVazio->palette();
+    pv.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    lblVazio->setPalette(pv);
+
+    auto* grade = new QGridLayout;
+    grade->setHorizontalSpacing(kEspaco);
+    grade->setVerticalSpacing(kEspaco);
+    const EstiloTecla tecla{cabecalho, dll::CorTextoSobre(cabecalho), fonteArial(22, false), kTecla};
+    montaTeclado(this, grade, tecla,
+                 AcoesTeclado{[this](QChar c) { edtFiltro->insert(QString(c)); },
+                              [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});
+
+    const QSize grande(140, 2 * kTecla.height() + kEspaco);
+    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), zel::paraQString("Confirmar"),
+                            EstiloTecla{kVerde, Qt::white, fonteArial(20, true), grande});
+    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), zel::paraQString("Cancelar"),
+                           EstiloTecla{kVermelho, Qt::white, fonteArial(20, true), grande});
+    grade->addWidget(btnConfirma, 0, 10, 2, 1);
+    grade->addWidget(btnCancela, 2, 10, 2, 1);
+
+    auto* corpo = new QVBoxLayout(this);
+    corpo->setContentsMargins(12, 12, 12, 12);
+    corpo->setSpacing(8);
+    corpo->addWidget(edtFiltro);
+    corpo->addWidget(grdPesquisa, 1);
+    corpo->addLayout(grade);
+    dimensiona();
+}
+
+void TfrmPesquisa::dimensiona() {
+    // As wide as the columns want and as tall as a comfortable list, within
+    // the screen the list opens on.
+    const QHeaderView* h = grdPesquisa->horizontalHeader();
+    int colunas = 0;
+    for (int i = 0; i < h->count(); ++i)
+        colunas += h->sectionSize(i);
+    const int grade = colunas + 2 * grdPesquisa->frameWidth() + grdPesquisa->verticalScrollBar()->sizeHint().width();
+    const int teclado = 10 * kTecla.width() + 10 * kEspaco + 140;
+    int largura = std::max(grade, teclado) + 24;
+    int altura = 48 + 40 + 8 * kAlturaLinha + 4 * kTecla.height() + 3 * kEspaco + 2 * 8 + 24;
+    const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (tela) {
+        const QRect area = tela->availableGeometry();
+        largura = std::min(largura, area.width());
+        altura = std::min(altura, area.height());
+    }
+    grdPesquisa->setMinimumHeight(40 + 2 * kAlturaLinha);
+    resize(largura, altura);
+}
+
+void TfrmPesquisa::ligaEventos() {
+    connect(edtFiltro, &QLineEdit::textChanged, this, &TfrmPesquisa::edtFiltroChange);
+    connect(grdPesquisa, &QAbstractItemView::doubleClicked, this, &TfrmPesquisa::grdPesquisaDblClick);
+    connect(btnConfirma, &QAbstractButton::clicked, this, &TfrmPesquisa::btnConfirmaClick);
+    connect(btnCancela, &QAbstractButton::clicked, this, &QDialog::reject);
+    grdPesquisa->viewport()->installEventFilter(this);
+}
+
+bool TfrmPesquisa::Executa() {
+    // The window below may take this one with it while it is open.
+    zel::TClientDataSet* cds = cds_;
+    const QPointer<TfrmPesquisa> vivo(this);
+    const int resultado = exec();
+    if (!vivo || resultado != QDialog::Accepted || escolhido_ <= 0)
+        return false;
+    cds->SetRecNo(escolhido_);
+    return true;
+}
+
+void TfrmPesquisa::edtFiltroChange() {
+    modelo_->Filtra(edtFiltro->text());
+    atualizaVazio();
+}
+
+void TfrmPesquisa::atualizaVazio() {
+    // The cursor stands on the first row the filter leaves.
+    const bool vazio = modelo_->rowCount() == 0;
+    if (!vazio) {
+        grdPesquisa->setCurrentIndex(modelo_->index(0, 0));
+        grdPesquisa->scrollToTop();
+    }
+    lblVazio->setGeometry(grdPesquisa->viewport()->rect());
+    lblVazio->setVisible(vazio);
+    btnConfirma->setEnabled(!vazio);
+}
+
+void TfrmPesquisa::btnConfirmaClick() {
+    Escolhe(grdPesquisa->currentIndex().row());
+}
+
+void TfrmPesquisa::grdPesquisaDblClick(const QModelIndex& indice) {
+    Escolhe(indice.row());
+}
+
+void TfrmPesquisa::Escolhe(int linhaVista) {
+    const int linha = modelo_->linhaDoPacote(linhaVista);
+    if (linha < 0)
+        return;
+    escolhido_ = linha + 1;
+    accept();
+}
+
+void TfrmPesquisa::moveCursor(int passos) {
+    const int linhas = modelo_->rowCount();
+    if (linhas == 0)
+        return;
+    const int atual = std::max(0, grdPesquisa->currentIndex().row());
+    const int nova = std::clamp(atual + passos, 0, linhas - 1);
+    const QModelIndex indice = modelo_->index(nova, std::max(0, grdPesquisa->currentIndex().column()));
+    grdPesquisa->setCurrentIndex(indice);
+    grdPesquisa->scrollTo(indice);
+}
+
+void TfrmPesquisa::keyPressEvent(QKeyEvent* e) {
+    const int pagina = std::max(1, grdPesquisa->viewport()->height() / kAlturaLinha - 1);
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!e->isAutoRepeat())
+            btnConfirmaClick();
+        return;
+    case Qt::Key_Escape:
+        if (!e->isAutoRepeat())
+            reject();
+        return;
+    case Qt::Key_Up:
+        moveCursor(-1);
+        return;
+    case Qt::Key_Down:
+        moveCursor(1);
+        return;
+    case Qt::Key_PageUp:
+        moveCursor(-pagina);
+        return;
+    case Qt::Key_PageDown:
+        moveCursor(pagina);
+        return;
+    case Qt::Key_Backspace:
+        // Keys that reached the form rather than the filter line still filter.
+        edtFiltro->backspace();
+        return;
+    default:
+        break;
+    }
+    const QChar c = caractereDigitado(e);
+    if (c.isNull()) {
+        e->ignore();
+        return;
+    }
+    edtFiltro->insert(QString(c));
+}
+
+bool TfrmPesquisa::eventFilter(QObject* alvo, QEvent* e) {
+    if (alvo == grdPesquisa->viewport() && e->type() == QEvent::Resize)
+        lblVazio->setGeometry(grdPesquisa->viewport()->rect());
+    return QDialog::eventFilter(alvo, e);
+}
+
+void TfrmPesquisa::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), fundo_);
+}
+
+void TfrmPesquisa::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    dll::CentraSobre(this, parentWidget());
+    edtFiltro->setFocus();
+}
+
+bool PesquisaPadrao(zel::TClientDataSet* cds, int /*inOpcao*/, const std::string& /*stMultiSelecao*/,
+                    int inCor1, int inCor2, int inCor3, int inCor5, int /*inReserva*/) {
+    if (!dll::PodeMostrarJanelas())
+        throw zel::Exception("cannot open the search list: no widget application runs on this thread");
+    QPointer<TfrmPesquisa> form = new TfrmPesquisa(cds, inCor1, inCor2, inCor3, inCor5, dll::JanelaAtiva());
+    const bool escolheu = form->Executa();
+    delete form.data();
+    return escolheu;
+}
+
+} // namespace Pkg_Wbn00738

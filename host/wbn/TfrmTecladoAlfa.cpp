@@ -1,1 +1,179 @@
-// filled in by its owner
+#include "host/wbn/TfrmTecladoAlfa.h"
+
+#include "host/dll/Janela.h"
+#include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/Trad.h"
+#include "host/wbn/Rotinas.h"
+#include "host/wbn/TecladoTela_p.h"
+#include "platform/core/Win1252.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace Pkg_Wbn00738 {
+namespace {
+
+// The keypad's look: grey keys with white Arial, the house orange outline.
+const QColor kLaranja(0xCC, 0x5B, 0x2C);
+const QColor kCinza(0x80, 0x80, 0x80);
+const QColor kVerde(0x27, 0xAE, 0x60);
+const QColor kVermelho(0xE7, 0x4C, 0x3C);
+constexpr QSize kTecla(56, 52);
+constexpr int kEspaco = 6;
+
+QFont fonteArial(int pixels, bool negrito) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    return f;
+}
+
+} // namespace
+
+TfrmTecladoAlfa::TfrmTecladoAlfa(const std::string& stTexto, bool boMascarado, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      inicial_(stTexto),
+      texto_(zel::paraQString(stTexto)),
+      mascarado_(boMascarado) {
+    criaControles();
+    ligaEventos();
+    dll::Trad(this);
+    mostraTexto();
+}
+
+void TfrmTecladoAlfa::criaControles() {
+    setObjectName(QStringLiteral("frmTecladoAlfa"));
+    setModal(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    const int largura = 10 * kTecla.width() + 9 * kEspaco;
+
+    lblTexto = new QLabel(this);
+    lblTexto->setObjectName(QStringLiteral("lblTexto"));
+    lblTexto->setTextFormat(Qt::PlainText);
+    lblTexto->setFont(fonteArial(26, true));
+    lblTexto->setFixedSize(largura, 56);
+    lblTexto->setMargin(10);
+    lblTexto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblTexto->setAutoFillBackground(true);
+    QPalette pt = lblTexto->palette();
+    pt.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
+    pt.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    lblTexto->setPalette(pt);
+
+    auto* grade = new QGridLayout;
+    grade->setHorizontalSpacing(kEspaco);
+    grade->setVerticalSpacing(kEspaco);
+    const EstiloTecla tecla{kCinza, Qt::white, fonteArial(24, false), kTecla};
+    montaTeclado(this, grade, tecla,
+                 AcoesTeclado{[this](QChar c) { Tecla(c); }, [this] { Apaga(); }, {}});
+
+    const QSize grande((largura - kEspaco) / 2, 60);
+    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), zel::paraQString("Cancelar"),
+                           EstiloTecla{kVermelho, Qt::white, fonteArial(22, true), grande});
+    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), zel::paraQString("Confirmar"),
+                            EstiloTecla{kVerde, Qt::white, fonteArial(22, true), grande});
+    auto* botoes = new QHBoxLayout;
+    botoes->setSpacing(kEspaco);
+    botoes->addWidget(btnCancela);
+    botoes->addWidget(btnConfirma);
+
+    auto* corpo = new QVBoxLayout(this);
+    corpo->setContentsMargins(16, 16, 16, 16);
+    corpo->setSpacing(12);
+    corpo->addWidget(lblTexto);
+    corpo->addLayout(grade);
+    corpo->addLayout(botoes);
+    corpo->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmTecladoAlfa::ligaEventos() {
+    connect(btnConfirma, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(btnCancela, &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+std::string TfrmTecladoAlfa::Executa() {
+    // The window below may take this one with it while it is open.
+    const std::string inicial = inicial_;
+    const QPointer<TfrmTecladoAlfa> vivo(this);
+    const int resultado = exec();
+    if (!vivo || resultado != QDialog::Accepted)
+        return inicial;
+    return Texto();
+}
+
+std::string TfrmTecladoAlfa::Texto() const {
+    return zel::paraWin1252(texto_);
+}
+
+void TfrmTecladoAlfa::Tecla(QChar c) {
+    texto_.append(c);
+    mostraTexto();
+}
+
+void TfrmTecladoAlfa::Apaga() {
+    if (texto_.isEmpty())
+        return;
+    texto_.chop(1);
+    mostraTexto();
+}
+
+void TfrmTecladoAlfa::mostraTexto() {
+    const QString visivel = mascarado_ ? QString(texto_.size(), QLatin1Char('*')) : texto_;
+    // The end of a long text is where the operator types: it stays in view.
+    const int espaco = lblTexto->contentsRect().width() - 2 * lblTexto->margin();
+    lblTexto->setText(lblTexto->fontMetrics().elidedText(visivel, Qt::ElideLeft, espaco));
+}
+
+void TfrmTecladoAlfa::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!e->isAutoRepeat())
+            accept();
+        return;
+    case Qt::Key_Escape:
+        if (!e->isAutoRepeat())
+            reject();
+        return;
+    case Qt::Key_Backspace:
+        Apaga();
+        return;
+    default:
+        break;
+    }
+    const QChar c = caractereDigitado(e);
+    if (c.isNull()) {
+        e->ignore();
+        return;
+    }
+    Tecla(c);
+}
+
+void TfrmTecladoAlfa::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QPen(kLaranja, 2));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void TfrmTecladoAlfa::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    dll::CentraSobre(this, parentWidget());
+}
+
+std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascarado,
+                                      int /*inReserva1*/, int /*inReserva2*/) {
+    if (!dll::PodeMostrarJanelas())
+        throw zel::Exception("cannot open the alphanumeric keyboard: no widget application runs on this thread");
+    QPointer<TfrmTecladoAlfa> form = new TfrmTecladoAlfa(stTexto, boMascarado, dll::JanelaAtiva());
+    const std::string texto = form->Executa();
+    delete form.data();
+    return texto;
+}
+
+} // namespace Pkg_Wbn00738

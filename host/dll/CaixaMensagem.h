@@ -1,0 +1,51 @@
+#pragma once
+// The message box that Mensagem shows by default: modal, borderless, sized
+// for a finger, over the window in front. Its look follows the message's kind
+// and the station's scheme; one OK button, Enter or Esc close it.
+
+#include "host/dll/Mensagem.h"
+
+#include <QColor>
+#include <QDialog>
+
+class QLabel;
+
+namespace dll {
+
+class TBlendedBitBtn;
+
+class ZEL_EXPORT CaixaMensagem : public QDialog {
+    Q_OBJECT
+public:
+    explicit CaixaMensagem(const MensagemInfo& info, QWidget* parent = nullptr);
+
+    // Shows info modally over the window in front and returns when the
+    // operator has closed it. Without a widget application (a host that runs
+    // none, or a call from another thread) the text goes to standard error.
+    static void Mostra(const MensagemInfo& info);
+
+    // The colours of this box's look: its accent (title band, border, button)
+    // and its background.
+    QColor corDestaque() const { return destaque_; }
+    QColor corFundo() const { return fundo_; }
+
+    QLabel* lblTitulo;
+    QLabel* lblIcone;
+    QLabel* lblMensagem;
+    TBlendedBitBtn* btnOk;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void criaControles(const MensagemInfo& info);
+    void ligaEventos(const MensagemInfo& info);
+
+    QColor destaque_;
+    QColor fundo_;
+    QColor texto_;
+};
+
+} // namespace dll

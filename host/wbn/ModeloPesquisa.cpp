@@ -1,0 +1,242 @@
+#include "host/wbn/ModeloPesquisa.h"
+
+#include "host/dll/Janela.h"
+#include "host/dll/Textos.h"
+#include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace Pkg_Wbn00738 {
+namespace {
+
+constexpr char kSeparador = '\x01';
+
+// Lower case of Windows-1252: ASCII, the accented capitals of 0xC0..0xDE
+// (0xD7 is the multiplication sign), and the four capitals of 0x80..0x9F.
+constexpr std::array<unsigned char, 256> tabelaMinusculas() {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[std::size_t(i)] = static_cast<unsigned char>(i);
+    for (int i = 'A'; i <= 'Z'; ++i)
+        t[std::size_t(i)] = static_cast<unsigned char>(i + 32);
+    for (int i = 0xC0; i <= 0xDE; ++i)
+        if (i != 0xD7)
+            t[std::size_t(i)] = static_cast<unsigned char>(i + 32);
+    t[0x8A] = 0x9A; // S caron
+    t[0x8C] = 0x9C; // OE
+    t[0x8E] = 0x9E; // Z caron
+    t[0x9F] = 0xFF; // Y diaeresis
+    return t;
+}
+constexpr auto kMinusculas = tabelaMinusculas();
+
+void acrescentaMinusculas(std::string& destino, std::string_view texto) {
+    const std::size_t antes = destino.size();
+    destino.append(texto);
+    for (std::size_t i = antes; i < destino.size(); ++i)
+        destino[i] = char(kMinusculas[static_cast<unsigned char>(destino[i])]);
+}
+
+QString textoInteiro(auto v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+// Day 1 is 0001-01-01, as the data packet counts.
+QDate dataDoDia(std::int64_t dia) {
+    return QDate(1, 1, 1).addDays(dia - 1);
+}
+
+QString textoValor(const zel::Value& v) {
+    return std::visit(
+        [](const auto& x) -> QString {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, zel::Null>)
+                return {};
+            else if constexpr (std::is_same_v<T, bool>)
+                return x ? QStringLiteral("True") : QStringLiteral("False");
+            else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>)
+                return textoInteiro(x);
+            else if constexpr (std::is_same_v<T, double>)
+                return QLocale::system().toString(x, 'g', 15);
+            else if constexpr (std::is_same_v<T, zel::Bcd>) {
+                QString s = QString::fromLatin1(x.decimal.data(), qsizetype(x.decimal.size()));
+                s.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+                return s;
+            } else if constexpr (std::is_same_v<T, zel::Date>)
+                return dataDoDia(x.days).toString(QStringLiteral("dd/MM/yyyy"));
+            else if constexpr (std::is_same_v<T, zel::Time>)
+                return QTime(0, 0).addMSecs(x.ms).toString(QStringLiteral("HH:mm:ss"));
+            else if constexpr (std::is_same_v<T, zel::DateTime>) {
+                constexpr double kDia = 86400000.0;
+                const double dias = std::floor(x.ms / kDia);
+                const int resto = int(x.ms - dias * kDia);
+                return dataDoDia(std::int64_t(dias)).toString(QStringLiteral("dd/MM/yyyy")) +
+                       QLatin1Char(' ') + QTime(0, 0).addMSecs(resto).toString(QStringLiteral("HH:mm:ss"));
+            } else if constexpr (std::is_same_v<T, std::string>)
+                return zel::paraQString(x);
+            else
+                return QString::fromUtf16(x.data(), qsizetype(x.size()));
+        },
+        v);
+}
+
+} // namespace
+
+ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
+    : QAbstractTableModel(parent), pacote_(cds.Data()), total_(pacote_.rowCount()) {
+    for (const auto& campo : cds.Fields()) {
+        if (!campo->Visible())
+            continue;
+        Coluna c;
+        c.indice = pacote_.indexOf(campo->FieldName());
+        if (c.indice < 0)
+            throw zel::Exception("cannot show the list of dataset \"" + cds.Name() + "\": its data has no field \"" +
+                                 campo->FieldName() + "\"");
+        c.tipo = pacote_.fields()[std::size_t(c.indice)].type;
+        c.rotulo = zel::paraQString(campo->DisplayLabel());
+        c.largura = campo->DisplayWidth();
+        colunas_.push_back(std::move(c));
+    }
+    defineCores(Qt::white, QColor(0xF0, 0xF0, 0xF0));
+}
+
+void ModeloPesquisa::defineCores(const QColor& fundoPar, const QColor& fundoImpar) {
+    fundo_[0] = fundoPar;
+    fundo_[1] = fundoImpar;
+    texto_[0] = dll::CorTextoSobre(fundoPar);
+    texto_[1] = dll::CorTextoSobre(fundoImpar);
+}
+
+int ModeloPesquisa::rowCount(const QModelIndex& pai) const {
+    if (pai.isValid())
+        return 0;
+    return int(semFiltro_ ? total_ : linhas_.size());
+}
+
+int ModeloPesquisa::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : int(colunas_.size());
+}
+
+int ModeloPesquisa::linhaDoPacote(int linhaVista) const {
+    if (linhaVista < 0 || linhaVista >= rowCount())
+        return -1;
+    return semFiltro_ ? linhaVista : linhas_[std::size_t(linhaVista)];
+}
+
+QString ModeloPesquisa::textoCelula(std::size_t linha, const Coluna& c) const {
+    const auto col = std::size_t(c.indice);
+    switch (c.tipo) {
+    case zel::FieldType::String:
+        return zel::paraQString(pacote_.bytes(linha, col));
+    case zel::FieldType::WideString: {
+        const std::string_view b = pacote_.bytes(linha, col);
+        QString s(qsizetype(b.size() / 2), Qt::Uninitialized);
+        std::memcpy(s.data(), b.data(), std::size_t(s.size()) * 2);
+        return s;
+    }
+    case zel::FieldType::Bytes:
+        return zel::paraQString(dll::Bin2HexExt(std::string(pacote_.bytes(linha, col)), false, true));
+    default:
+        return textoValor(pacote_.value(linha, col));
+    }
+}
+
+QVariant ModeloPesquisa::data(const QModelIndex& indice, int papel) const {
+    const int linha = linhaDoPacote(indice.row());
+    if (linha < 0 || indice.column() < 0 || indice.column() >= columnCount())
+        return {};
+    const Coluna& c = colunas_[std::size_t(indice.column())];
+    switch (papel) {
+    case Qt::DisplayRole:
+        return textoCelula(std::size_t(linha), c);
+    case Qt::BackgroundRole:
+        return fundo_[indice.row() % 2];
+    case Qt::ForegroundRole:
+        return texto_[indice.row() % 2];
+    case Qt::TextAlignmentRole: {
+        const bool numero = c.tipo == zel::FieldType::Int || c.tipo == zel::FieldType::UInt ||
+                            c.tipo == zel::FieldType::Float || c.tipo == zel::FieldType::Bcd;
+        return int(Qt::AlignVCenter | (numero ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ModeloPesquisa::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    if (orientacao != Qt::Horizontal || papel != Qt::DisplayRole || secao < 0 || secao >= columnCount())
+        return {};
+    return colunas_[std::size_t(secao)].rotulo;
+}
+
+void ModeloPesquisa::montaChaves() {
+    if (!inicio_.empty() || total_ == 0)
+        return;
+    inicio_.reserve(total_ + 1);
+    chaves_.reserve(total_ * colunas_.size() * 12);
+    for (std::size_t r = 0; r < total_; ++r) {
+        inicio_.push_back(chaves_.size());
+        for (const Coluna& c : colunas_) {
+            if (c.tipo == zel::FieldType::String)
+                acrescentaMinusculas(chaves_, pacote_.bytes(r, std::size_t(c.indice)));
+            else
+                acrescentaMinusculas(chaves_, zel::paraWin1252(textoCelula(r, c)));
+            chaves_.push_back(kSeparador);
+        }
+    }
+    inicio_.push_back(chaves_.size());
+}
+
+bool ModeloPesquisa::contem(std::size_t linha, const std::string& agulha) const {
+    const char* inicio = chaves_.data() + inicio_[linha];
+    const std::size_t tamanho = inicio_[linha + 1] - inicio_[linha];
+    return ::memmem(inicio, tamanho, agulha.data(), agulha.size()) != nullptr;
+}
+
+void ModeloPesquisa::Filtra(const QString& filtro) {
+    std::string novo;
+    const std::string bytes = zel::paraWin1252(filtro);
+    acrescentaMinusculas(novo, bytes);
+    // A character the code page cannot hold matches no row (it would
+    // otherwise come through as "?" and match question marks).
+    const bool impossivel = zel::paraQString(bytes) != filtro ||
+                            novo.find(kSeparador) != std::string::npos;
+
+    beginResetModel();
+    if (novo.empty()) {
+        semFiltro_ = true;
+        linhas_.clear();
+    } else if (impossivel) {
+        semFiltro_ = false;
+        linhas_.clear();
+    } else {
+        montaChaves();
+        const bool estreita = !semFiltro_ && !filtroImpossivel_ && !filtro_.empty() &&
+                              novo.find(filtro_) != std::string::npos;
+        if (estreita) {
+            std::erase_if(linhas_, [&](int r) { return !contem(std::size_t(r), novo); });
+        } else {
+            linhas_.clear();
+            for (std::size_t r = 0; r < total_; ++r)
+                if (contem(r, novo))
+                    linhas_.push_back(int(r));
+        }
+        semFiltro_ = false;
+    }
+    filtro_ = std::move(novo);
+    filtroImpossivel_ = impossivel;
+    endResetModel();
+}
+
+} // namespace Pkg_Wbn00738

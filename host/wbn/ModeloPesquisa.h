@@ -1,0 +1,76 @@
+#pragma once
+// The pick list's table model: the visible fields of a client dataset's
+// packet, read in place (only the cells on screen become QStrings), narrowed
+// by a filter as the operator types.
+
+#include "platform/cds/DataPacket.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace zel { class TClientDataSet; }
+
+namespace Pkg_Wbn00738 {
+
+class ModeloPesquisa : public QAbstractTableModel {
+public:
+    struct Coluna {
+        int indice = -1;          // column of the packet
+        zel::FieldType tipo = zel::FieldType::String;
+        QString rotulo;
+        int largura = 0;          // display width, in characters
+    };
+
+    // The dataset's visible fields, in order. A visible field its packet
+    // lacks is an error naming the field and the dataset.
+    explicit ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent = nullptr);
+
+    // Backgrounds of even and odd rows; the text takes whichever of black
+    // and white reads on each.
+    void defineCores(const QColor& fundoPar, const QColor& fundoImpar);
+
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& indice, int papel) const override;
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+
+    const std::vector<Coluna>& colunas() const { return colunas_; }
+
+    // Keeps the rows in which some visible field holds filtro as a
+    // substring, case ignored; the empty filter keeps them all. A filter
+    // that extends the last one only looks at the rows that one kept.
+    void Filtra(const QString& filtro);
+
+    // The packet row shown at a row of the list; -1 out of range.
+    int linhaDoPacote(int linhaVista) const;
+    std::size_t totalLinhas() const { return total_; }
+
+private:
+    QString textoCelula(std::size_t linha, const Coluna& c) const;
+    bool contem(std::size_t linha, const std::string& agulha) const;
+    void montaChaves();
+
+    zel::DataPacket pacote_;
+    std::vector<Coluna> colunas_;
+    std::size_t total_ = 0;
+
+    bool semFiltro_ = true;        // every row shows; linhas_ unused
+    std::vector<int> linhas_;      // packet rows the filter keeps, in order
+    std::string filtro_;           // the last filter, lower case, Windows-1252
+    bool filtroImpossivel_ = false;
+
+    // One arena: for each row its visible fields in lower case, separated by
+    // a byte no filter holds; inicio_[r]..inicio_[r + 1] is row r. Built at
+    // the first filter, so opening the list costs nothing of it.
+    std::string chaves_;
+    std::vector<std::size_t> inicio_;
+
+    QColor fundo_[2];
+    QColor texto_[2];
+};
+
+} // namespace Pkg_Wbn00738

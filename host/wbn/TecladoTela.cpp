@@ -1,0 +1,101 @@
+#include "host/wbn/TecladoTela_p.h"
+
+#include "host/dll/TBlendedBitBtn.h"
+#include "platform/core/Win1252.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace Pkg_Wbn00738 {
+namespace {
+
+// The backspace sign of the keypad, drawn in the key's text colour.
+QImage glifoApagar(const QColor& cor) {
+    QImage img(30, 22, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath etiqueta;
+    etiqueta.moveTo(2, 11);
+    etiqueta.lineTo(10, 2);
+    etiqueta.lineTo(28, 2);
+    etiqueta.lineTo(28, 20);
+    etiqueta.lineTo(10, 20);
+    etiqueta.closeSubpath();
+    p.drawPath(etiqueta);
+    p.drawLine(QPointF(14, 7), QPointF(22, 15));
+    p.drawLine(QPointF(22, 7), QPointF(14, 15));
+    return img;
+}
+
+} // namespace
+
+dll::TBlendedBitBtn* criaTecla(QWidget* pai, const QString& nome, const QString& texto,
+                               const EstiloTecla& estilo) {
+    auto* b = new dll::TBlendedBitBtn(pai);
+    b->setObjectName(nome);
+    b->setText(texto);
+    b->setFont(estilo.fonte);
+    b->setColor(estilo.face);
+    b->setFontColor(estilo.texto);
+    b->setFixedSize(estilo.tamanho);
+    return b;
+}
+
+void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
+                  const AcoesTeclado& acoes) {
+    static const char* const kLinhas[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    for (int linha = 0; linha < 4; ++linha) {
+        int coluna = 0;
+        for (const char* c = kLinhas[linha]; *c; ++c, ++coluna) {
+            const QChar ch = QLatin1Char(*c);
+            auto* b = criaTecla(pai, QStringLiteral("btn") + ch, QString(ch), estilo);
+            QObject::connect(b, &QAbstractButton::clicked, pai, [f = acoes.aoTeclar, ch] { f(ch); });
+            grade->addWidget(b, linha, coluna);
+        }
+    }
+
+    auto* apaga = criaTecla(pai, QStringLiteral("btnApaga"), QString(), estilo);
+    apaga->setGlyph(glifoApagar(estilo.texto));
+    apaga->setGlyphDisabled(glifoApagar(Qt::white));
+    apaga->setHint(zel::paraQString("Apagar"));
+    QObject::connect(apaga, &QAbstractButton::clicked, pai, [f = acoes.aoApagar] { f(); });
+    grade->addWidget(apaga, 2, 9);
+
+    EstiloTecla largo = estilo;
+    largo.tamanho.setWidth(estilo.tamanho.width() * 2 + grade->horizontalSpacing());
+    auto* espaco = criaTecla(pai, QStringLiteral("btnEspaco"), zel::paraQString("Espa\xE7o"), largo);
+    QObject::connect(espaco, &QAbstractButton::clicked, pai,
+                     [f = acoes.aoTeclar] { f(QLatin1Char(' ')); });
+    grade->addWidget(espaco, 3, 7, 1, 2);
+
+    if (acoes.aoLimpar) {
+        EstiloTecla pequeno = estilo;
+        pequeno.fonte.setPixelSize(std::max(10, estilo.fonte.pixelSize() * 3 / 5));
+        auto* limpa = criaTecla(pai, QStringLiteral("btnLimpa"), zel::paraQString("Limpar"), pequeno);
+        QObject::connect(limpa, &QAbstractButton::clicked, pai, [f = acoes.aoLimpar] { f(); });
+        grade->addWidget(limpa, 3, 9);
+    }
+}
+
+QChar caractereDigitado(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        return {};
+    const QString t = e->text();
+    if (t.size() != 1)
+        return {};
+    const QChar c = t.front();
+    if (c != QLatin1Char(' ') && !c.isLetterOrNumber())
+        return {};
+    // A letter the station's code page lacks would come back as "?".
+    if (zel::paraWin1252(t) == "?")
+        return {};
+    return c;
+}
+
+} // namespace Pkg_Wbn00738

@@ -1,0 +1,70 @@
+#pragma once
+// The pick list over a client dataset: its visible fields as columns, a
+// filter line narrowed from on-screen or physical keys, rows tall enough for
+// a finger. Enter or a double tap picks the row under the cursor, Esc cancels.
+
+#include "platform/core/Exception.h"
+
+#include <QColor>
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QTableView;
+
+namespace zel { class TClientDataSet; }
+namespace dll { class TBlendedBitBtn; }
+
+namespace Pkg_Wbn00738 {
+
+class ModeloPesquisa;
+
+class ZEL_EXPORT TfrmPesquisa : public QDialog {
+    Q_OBJECT
+public:
+    // The station's colours, 0x00BBGGRR: inCor1 the column headers and the
+    // keys, inCor2 every other row, inCor3 the row under the cursor, inCor5
+    // the window's background. Text is black or white, whichever reads.
+    // The dataset must be open; it is read, and moved only when a row is picked.
+    TfrmPesquisa(zel::TClientDataSet* cds, int inCor1, int inCor2, int inCor3, int inCor5,
+                 QWidget* parent = nullptr);
+    ~TfrmPesquisa() override;
+
+    // Shows the list modally. True when the operator picked a row, the
+    // dataset then standing on it; false when he cancelled.
+    bool Executa();
+
+    // The picked row's record number (1-based); 0 while none is picked.
+    int RegistroEscolhido() const { return escolhido_; }
+
+    QLineEdit* edtFiltro;
+    QTableView* grdPesquisa;
+    QLabel* lblVazio;
+    dll::TBlendedBitBtn* btnConfirma;
+    dll::TBlendedBitBtn* btnCancela;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* alvo, QEvent* e) override;
+
+private:
+    void criaControles(int inCor1, int inCor2, int inCor3);
+    void ligaEventos();
+    void edtFiltroChange();
+    void btnConfirmaClick();
+    void grdPesquisaDblClick(const QModelIndex& indice);
+    void Escolhe(int linhaVista);
+    void moveCursor(int passos);
+    void atualizaVazio();
+    void dimensiona();
+
+    zel::TClientDataSet* cds_;
+    ModeloPesquisa* modelo_ = nullptr;
+    int escolhido_ = 0;
+    QColor fundo_;
+};
+
+} // namespace Pkg_Wbn00738
