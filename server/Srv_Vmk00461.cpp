@@ -1,1 +1,143 @@
-// filled in by its owner
+#include "server/Srv_Vmk00461.h"
+
+#include "host/dll/Conexao.h"
+#include "platform/core/Win1252.h"
+#include "platform/db/TADOConnection.h"
+#include "platform/db/TADOQuery.h"
+#include "platform/db/TDataSetProvider.h"
+
+namespace Srv_Vmk00461 {
+
+TrdmTecladoGenerico* rdmTecladoGenerico = nullptr;
+
+namespace {
+
+// The comanda list: comandas of the branch tied to a restaurant sale, with
+// the sale's consumer. RES_, PKR_ and DLV_ comandas (reservations, pickups,
+// deliveries) are not for the keypad.
+const QStringList kSqlConsComan = {
+    QStringLiteral("SELECT CV.DSCOMANDA, CO.*"),
+    QStringLiteral("  FROM COMANDAVEN CV,"),
+    QStringLiteral("    VENDAREST VE LEFT JOIN CONSUMIDOR CO"),
+    QStringLiteral("         ON (VE.CDCONSUMIDOR = CO.CDCONSUMIDOR)"),
+    QStringLiteral(" WHERE (CV.CDFILIAL = :P_CDFILIAL      )"),
+    QStringLiteral("   AND (CV.DSCOMANDA NOT LIKE ('RES_%'))"),
+    QStringLiteral("   AND (CV.DSCOMANDA NOT LIKE ('PKR_%'))"),
+    QStringLiteral("   AND (CV.DSCOMANDA NOT LIKE ('DLV_%'))"),
+    QStringLiteral("   AND (CV.NRVENDAREST = VE.NRVENDAREST)"),
+    QString(),
+    QStringLiteral(" "),
+};
+
+const QStringList kSqlComandaMifare = {
+    QStringLiteral("SELECT DSCOMANDAZEL"),
+    QStringLiteral("  FROM COMANDAZEL"),
+    QStringLiteral(" WHERE CDCARTAOMIFARE = :P_CDCARTAOMIFARE"),
+};
+
+std::string mensagemDe(const std::exception& e) {
+    return dll::ADOExceptionMessage(e, rdmTecladoGenerico ? rdmTecladoGenerico->adcTecladoGenerico
+                                                          : nullptr,
+                                    std::string());
+}
+
+const zel::Exception kSemModulo("the comanda data module has not been created");
+
+} // namespace
+
+TrdmTecladoGenerico::TrdmTecladoGenerico(QObject* owner) : QObject(owner) {
+    setObjectName(QStringLiteral("rdmTecladoGenerico"));
+
+    adcTecladoGenerico = new zel::TADOConnection(this);
+    adcTecladoGenerico->setObjectName(QStringLiteral("adcTecladoGenerico"));
+    adcTecladoGenerico->LoginPrompt = false;
+    adcTecladoGenerico->Provider = QStringLiteral("MSDAORA.1");
+    adcTecladoGenerico->BeforeConnect = [this](QObject* s) { adcTecladoGenericoBeforeConnect(s); };
+    adcTecladoGenerico->AfterConnect = [this](QObject* s) { adcTecladoGenericoAfterConnect(s); };
+
+    adqConsComan = new zel::TADOQuery(this);
+    adqConsComan->setObjectName(QStringLiteral("adqConsComan"));
+    adqConsComan->SetConnection(adcTecladoGenerico);
+    // read forward only, straight into the provider's packet
+    adqConsComan->CursorLocation = zel::TCursorLocation::clUseServer;
+    adqConsComan->SetSQL(kSqlConsComan);
+    adqConsComan->Parameters.ParamByName("P_CDFILIAL").Size = 16;
+
+    dspConsComan = new zel::TDataSetProvider(this);
+    dspConsComan->setObjectName(QStringLiteral("dspConsComan"));
+    dspConsComan->DataSet = adqConsComan;
+    dspConsComan->Constraints = true;
+
+    adqComandaMifare = new zel::TADOQuery(this);
+    adqComandaMifare->setObjectName(QStringLiteral("adqComandaMifare"));
+    adqComandaMifare->SetConnection(adcTecladoGenerico);
+    adqComandaMifare->SetSQL(kSqlComandaMifare);
+    adqComandaMifare->Parameters.ParamByName("P_CDCARTAOMIFARE").Size = 16;
+}
+
+TrdmTecladoGenerico::~TrdmTecladoGenerico() {
+    // the queries go before the connection they stand on
+    delete adqComandaMifare;
+    delete dspConsComan;
+    delete adqConsComan;
+    delete adcTecladoGenerico;
+    if (rdmTecladoGenerico == this)
+        rdmTecladoGenerico = nullptr;
+}
+
+void TrdmTecladoGenerico::adcTecladoGenericoBeforeConnect(QObject*) {
+    // Fetched anew at every connect: a station may have been pointed at
+    // another server since the last one.
+    adcTecladoGenerico->ConnectionString = zel::paraQString(dll::GetStringConexZel(std::string()));
+}
+
+void TrdmTecladoGenerico::adcTecladoGenericoAfterConnect(QObject*) {
+    dll::SetADODBSession(adcTecladoGenerico);
+}
+
+void TrdmTecladoGenerico::MtsDataModuleActivate(QObject*) { dll::TryConnect(adcTecladoGenerico); }
+
+void TrdmTecladoGenerico::MtsDataModuleDeactivate(QObject*) { adcTecladoGenerico->Close(); }
+
+zel::OleVariant getConsComan(const QString& stCdFilial) {
+    try {
+        if (!rdmTecladoGenerico)
+            throw kSemModulo;
+        rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(
+            zel::paraWin1252(stCdFilial));
+        return zel::OleVariant(rdmTecladoGenerico->dspConsComan->GetData());
+    } catch (const std::exception& e) {
+        return zel::OleVariant(mensagemDe(e));
+    } catch (...) {
+        return zel::OleVariant("unknown error while reading the comanda list");
+    }
+}
+
+ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare) {
+    try {
+        if (!rdmTecladoGenerico)
+            throw kSemModulo;
+        zel::TADOQuery* q = rdmTecladoGenerico->adqComandaMifare;
+        q->Close();
+        q->Parameters.ParamByName("P_CDCARTAOMIFARE").SetValue(zel::paraWin1252(stCdCartaoMifare));
+        q->Open();
+        // Left open on its result; the next lookup closes it.
+        if (q->Eof())
+            return {true, std::string()};
+        const QVariant v = q->FieldByName(u"DSCOMANDAZEL");
+        return {true, v.isNull() ? std::string() : zel::paraWin1252(v.toString())};
+    } catch (const std::exception& e) {
+        return {false, mensagemDe(e)};
+    } catch (...) {
+        return {false, "unknown error while looking up the card's comanda"};
+    }
+}
+
+zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare) {
+    return zel::OleVariant(consultaComandaMifare(stCdCartaoMifare).texto);
+}
+
+void Inicializa() {}
+void Finaliza() {}
+
+} // namespace Srv_Vmk00461

@@ -1,0 +1,140 @@
+#include "platform/db/ConnectionString.h"
+
+namespace zel {
+namespace {
+
+bool isSecretKey(const QString& key) {
+    return key.compare(u"Password", Qt::CaseInsensitive) == 0 ||
+           key.compare(u"PWD", Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void malformed(int item, const char* why) {
+    throw EDatabaseError("malformed connection string: item " + std::to_string(item) + " " +
+                         why);
+}
+
+} // namespace
+
+ConnectionString ConnectionString::parse(const QString& text) {
+    ConnectionString cs;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int item = 0;
+    while (i < n) {
+        ++item;
+        // key: up to "=", or the end of the item
+        qsizetype start = i;
+        while (i < n && text[i] != u'=' && text[i] != u';')
+            ++i;
+        const QString key = text.mid(start, i - start).trimmed();
+        if (i >= n || text[i] == u';') {
+            if (!key.isEmpty())
+                malformed(item, "has no \"=\"");
+            ++i; // an empty item (";;" or a trailing ";") is allowed
+            continue;
+        }
+        if (key.isEmpty())
+            malformed(item, "has no key before \"=\"");
+        ++i; // past "="
+        while (i < n && text[i].isSpace())
+            ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            // A quoted value; the quote doubled stands for itself.
+            const QChar q = text[i++];
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == q) {
+                    if (i + 1 < n && text[i + 1] == q) {
+                        value += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += text[i++];
+            }
+            if (!closed)
+                malformed(item, "has an unterminated quote");
+            while (i < n && text[i].isSpace())
+                ++i;
+            if (i < n && text[i] != u';')
+                malformed(item, "has text after its closing quote");
+        } else {
+            start = i;
+            while (i < n && text[i] != u';')
+                ++i;
+            value = text.mid(start, i - start).trimmed();
+        }
+        ++i; // past ";"
+        cs.set(key, value); // a key given twice: the last one wins
+    }
+    return cs;
+}
+
+std::optional<QString> ConnectionString::value(const QString& key) const {
+    for (const auto& [k, v] : pairs_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<QString> ConnectionString::value(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys)
+        if (auto v = value(QString::fromLatin1(k)))
+            return v;
+    return std::nullopt;
+}
+
+bool ConnectionString::contains(const QString& key) const { return value(key).has_value(); }
+
+void ConnectionString::set(const QString& key, const QString& value) {
+    for (auto& [k, v] : pairs_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    pairs_.emplace_back(key, value);
+}
+
+void ConnectionString::remove(const QString& key) {
+    std::erase_if(pairs_, [&](const auto& p) { return p.first.compare(key, Qt::CaseInsensitive) == 0; });
+}
+
+QString ConnectionString::toString() const {
+    QString out;
+    for (const auto& [k, v] : pairs_) {
+        if (!out.isEmpty())
+            out += u';';
+        out += k + u'=';
+        const bool quote = v.contains(u';') || v.contains(u'"') || v.contains(u'\'') ||
+                           v != v.trimmed();
+        if (quote) {
+            QString q = v;
+            q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            out += u'"' + q + u'"';
+        } else {
+            out += v;
+        }
+    }
+    return out;
+}
+
+QStringList ConnectionString::secrets() const {
+    QStringList s;
+    for (const auto& [k, v] : pairs_)
+        if (isSecretKey(k) && !v.isEmpty())
+            s << v;
+    return s;
+}
+
+QString scrubSecrets(QString text, const QStringList& secrets) {
+    for (const QString& s : secrets)
+        if (!s.isEmpty())
+            text.replace(s, QStringLiteral("***"));
+    return text;
+}
+
+} // namespace zel

@@ -1,0 +1,21 @@
+#pragma once
+// A database error raised by the connection or a query: the text says what
+// could not be done and the driver's reason, never a password.
+
+#include "platform/core/Exception.h"
+
+namespace zel {
+
+class ZEL_EXPORT EADOError : public EDatabaseError {
+public:
+    EADOError(const std::string& message, bool connectionLost);
+    ~EADOError() override;
+    // The connection was found gone and has been closed: the next use
+    // connects again.
+    bool connectionLost() const { return lost_; }
+
+private:
+    bool lost_;
+};
+
+} // namespace zel

@@ -1,0 +1,52 @@
+#pragma once
+// The provider table: what a connection string's Provider names, turned into
+// the Qt SQL driver and the settings that open it.
+//
+//   SQLite                     QSQLITE  Data Source (file; relative to the station folder)
+//   PostgreSQL                 QPSQL    Data Source or Host, Port, Initial Catalog or
+//                                       Database, User ID, Password, Connect Timeout
+//   MSDAORA, OraOLEDB.Oracle   QOCI when installed, else QODBC with Driver (the
+//                                       ODBC driver's name); Data Source, User ID, Password
+//   MSDASQL                    QODBC    the rest of the string is the ODBC one
+
+#include "platform/core/Exception.h"
+#include "platform/db/ConnectionString.h"
+
+#include <QString>
+
+namespace zel {
+
+enum class Engine { SQLite, PostgreSQL, Oracle, Odbc };
+
+// How a connection opens its database. The module only reads; the database
+// tool writes, and may create a new SQLite file.
+enum class ConnectMode { Read, ReadWrite };
+
+struct ProviderSettings {
+    Engine engine = Engine::SQLite;
+    QString provider;     // as the string (or the default) names it
+    QString driver;       // QSQLITE, QPSQL, QOCI, QODBC
+    QString databaseName;
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options;      // QSqlDatabase::setConnectOptions
+    QString probeSql;     // answered only by a live session
+    QStringList secrets;  // every secret of the string, for scrubbing texts
+
+    // For error texts: the engine and where it lies, never a password.
+    QString describe() const;
+};
+
+class ZEL_EXPORT ProviderTable {
+public:
+    // Raises EDatabaseError for an unknown provider, a driver that is not
+    // installed, a missing or malformed key, or (reading) a SQLite file that
+    // does not exist.
+    static ProviderSettings resolve(const ConnectionString& cs, const QString& defaultProvider,
+                                    ConnectMode mode, const QString& baseDir);
+    static Engine engineOf(const QString& provider); // raises for an unknown one
+};
+
+} // namespace zel

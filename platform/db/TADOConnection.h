@@ -1,0 +1,92 @@
+#pragma once
+// The platform's database connection over Qt SQL. The connection string is
+// read at each connect (after BeforeConnect has had its chance to set it),
+// turned into a Qt SQL driver and settings through the provider table, and
+// AfterConnect runs once the session is up. Each connection owns a Qt SQL
+// connection of its own name, used only from the thread that opened it.
+//
+// A command that fails because the session is gone (a server restart, a
+// dropped link) closes the connection, so that the next connect starts
+// afresh instead of every later command failing on a dead session. A
+// failure of the command itself (bad SQL, a missing table) leaves a healthy
+// connection open.
+
+#include "platform/core/Exception.h"
+#include "platform/db/ProviderTable.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QSqlError;
+class QThread;
+
+namespace zel {
+
+class TADOQuery;
+
+class ZEL_EXPORT TADOConnection : public QObject {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+    explicit TADOConnection(QObject* owner = nullptr);
+    ~TADOConnection() override;
+
+    // Read at every connect. Its Provider key names the engine; without one,
+    // Provider below applies.
+    QString ConnectionString;
+    QString Provider;
+    bool LoginPrompt = false;  // no prompt is ever shown; kept as designed
+    ConnectMode Mode = ConnectMode::Read;
+    TNotifyEvent BeforeConnect;
+    TNotifyEvent AfterConnect;
+
+    bool Connected() const { return open_; }
+    // Setting it true runs the connect when closed, and does nothing when
+    // open already; false closes.
+    void SetConnected(bool value);
+    void Open();
+    void Close();
+
+    // Runs one statement that returns no rows (session settings, DDL).
+    void Execute(const QString& sql);
+
+    // The engine and settings of the open session.
+    Engine engine() const;
+    const ProviderSettings& settings() const { return settings_; }
+    // The Qt SQL connection; valid while connected.
+    QSqlDatabase database() const;
+    // How many times the connection has been opened: a statement prepared on
+    // an earlier session is prepared again.
+    quint64 generation() const { return generation_; }
+
+    // The text with the secrets of the connection string masked.
+    QString scrub(const QString& text) const;
+
+    // After a failed command: decides whether the session is gone (the
+    // driver says so, or a trivial statement fails too) and then closes the
+    // connection. True when it did.
+    bool closeIfLost(const QSqlError& error);
+
+    // Raises unless the connection is open and used from its own thread.
+    void checkUsable(const QString& what) const;
+
+private:
+    friend class TADOQuery;
+    void attach(TADOQuery* q);
+    void detach(TADOQuery* q);
+
+    bool open_ = false;
+    quint64 generation_ = 0;
+    QString connectionName_;
+    QSqlDatabase db_;
+    ProviderSettings settings_;
+    QStringList secrets_;
+    QThread* thread_ = nullptr;
+    std::vector<TADOQuery*> queries_;
+};
+
+} // namespace zel

@@ -1,0 +1,30 @@
+#pragma once
+// The platform's dataset provider: runs its query afresh and packs every row,
+// with the field definitions, into one data packet. Text columns carry their
+// declared width; numbers come as floating point or integers, never as
+// fixed-point decimals; with Constraints, a NOT NULL column that the driver
+// reports is marked required.
+
+#include "platform/cds/DataPacket.h"
+#include "platform/core/Exception.h"
+
+#include <QObject>
+
+namespace zel {
+
+class TADOQuery;
+
+class ZEL_EXPORT TDataSetProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSetProvider(QObject* owner = nullptr);
+    ~TDataSetProvider() override;
+
+    TADOQuery* DataSet = nullptr;
+    bool Constraints = true;
+
+    // The query is closed first and left closed; its errors propagate.
+    DataPacket GetData();
+};
+
+} // namespace zel
