@@ -1,0 +1,331 @@
+// The card reader component against an in-memory pcscd: the cases that a
+// real daemon cannot be made to show on demand (a failing call, a daemon
+// that stops and comes back, a cancel that is lost, a card swapped between
+// two looks).
+
+#include "host/wbn/TPCSCConnector.h"
+
+#include "Eventos.h"
+#include "PcscFalso.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Pkg_Wbn00738::TPCSCConnector;
+using zel::teste::EsperaAte;
+using zel::teste::PcscFalso;
+using zel::teste::Registro;
+using zel::teste::RodaEventos;
+
+const std::string kLeitor = "Leitor Falso 00 00";
+
+class Conector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pcsc->DefineLeitores({kLeitor});
+        conector = std::make_unique<TPCSCConnector>(nullptr, pcsc);
+        registro.Liga(*conector);
+    }
+
+    void Abre() {
+        ASSERT_TRUE(conector->Init());
+        ASSERT_EQ(conector->NumReaders(), 1);
+        conector->SetReaderNum(0);
+        ASSERT_TRUE(conector->Open());
+    }
+
+    // Card inserted connects, as the dialog's handler does.
+    void ConectaAoInserir() {
+        conector->OnCardInserted = [this](QObject*) {
+            registro.eventos.push_back("inserido");
+            if (conector->Connect())
+                registro.eventos.push_back("conectou");
+        };
+    }
+
+    std::shared_ptr<PcscFalso> pcsc = std::make_shared<PcscFalso>();
+    std::unique_ptr<TPCSCConnector> conector;
+    Registro registro;
+};
+
+struct SemLeitor {
+    const char* chamada;
+    LONG rv;
+};
+
+class ConectorSemLeitor : public Conector, public ::testing::WithParamInterface<SemLeitor> {};
+
+TEST_P(ConectorSemLeitor, lists_none_and_stays_quiet) {
+    pcsc->FalhaProxima(GetParam().chamada, GetParam().rv);
+    EXPECT_TRUE(conector->Init());
+    EXPECT_EQ(conector->NumReaders(), 0);
+    EXPECT_EQ(conector->ReaderNum(), -1);
+    EXPECT_EQ(conector->LastError(), GetParam().rv);
+    EXPECT_FALSE(conector->Open());
+    EXPECT_FALSE(conector->IsReaderOpen());
+    EXPECT_FALSE(conector->Connect());
+    EXPECT_THROW(conector->SetReaderNum(0), zel::Exception);
+    RodaEventos(100ms);
+    EXPECT_TRUE(registro.eventos.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(conector, ConectorSemLeitor,
+                         ::testing::Values(SemLeitor{"EstablishContext", SCARD_E_NO_SERVICE},
+                                           SemLeitor{"EstablishContext", SCARD_E_SERVICE_STOPPED},
+                                           SemLeitor{"ListReaders", SCARD_E_NO_READERS_AVAILABLE},
+                                           SemLeitor{"ListReaders", SCARD_E_NO_SERVICE}));
+
+TEST_F(Conector, init_failure_names_the_call_and_its_reason) {
+    const struct {
+        const char* chamada;
+        LONG rv;
+        const char* texto;
+    } casos[] = {
+        {"EstablishContext", SCARD_E_NO_MEMORY,
+         "cannot reach the card readers: SCardEstablishContext: Not enough memory. (0x80100006)"},
+        {"ListReaders", SCARD_F_INTERNAL_ERROR,
+         "cannot list the card readers: SCardListReaders: Internal error. (0x80100001)"},
+    };
+    for (const auto& caso : casos) {
+        pcsc->FalhaProxima(caso.chamada, caso.rv);
+        try {
+            conector->Init();
+            ADD_FAILURE() << caso.chamada << " failing did not raise";
+        } catch (const zel::Exception& e) {
+            EXPECT_STREQ(e.what(), caso.texto);
+        }
+        EXPECT_EQ(conector->NumReaders(), 0);
+    }
+    // The failed Init left no context behind.
+    conector.reset();
+    EXPECT_EQ(pcsc->ContextosVivos(), 0);
+}
+
+TEST_F(Conector, card_on_the_reader_at_open_is_reported_once_the_loop_runs) {
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    // The watcher has looked and posted, but nothing is raised outside the
+    // event loop.
+    for (int i = 0; i < 300 && pcsc->Chamadas("GetStatusChange") < 2; ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(registro.eventos.empty());
+
+    ASSERT_TRUE(EsperaAte([&] { return !registro.eventos.empty(); }));
+    RodaEventos(200ms);
+    EXPECT_EQ(registro.eventos, std::vector<std::string>{"inserido"});
+    EXPECT_FALSE(registro.foraDoLugar);
+}
+
+TEST_F(Conector, connect_raises_active_inside_and_reconnects_without_a_new_handle) {
+    ConectaAoInserir();
+    Abre();
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("conectou") == 1; }));
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "ativo", "conectou"}));
+    EXPECT_TRUE(conector->Connected());
+    EXPECT_EQ(pcsc->CartoesVivos(), 1);
+
+    // As when the card goes while still reported connected.
+    ASSERT_TRUE(conector->Connect());
+    EXPECT_EQ(registro.Conta("ativo"), 2);
+    EXPECT_EQ(pcsc->Chamadas("Reconnect"), 1);
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 1);
+    EXPECT_EQ(pcsc->CartoesVivos(), 1);
+
+    // A reconnect that fails lets the handle go before connecting afresh.
+    pcsc->FalhaProxima("Reconnect", SCARD_E_INVALID_HANDLE);
+    ASSERT_TRUE(conector->Connect());
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 2);
+    EXPECT_EQ(pcsc->CartoesVivos(), 1);
+    EXPECT_FALSE(registro.foraDoLugar);
+}
+
+TEST_F(Conector, connect_without_a_card_does_nothing) {
+    Abre();
+    EXPECT_FALSE(conector->Connect());
+    EXPECT_EQ(conector->LastError(), SCARD_E_NO_SMARTCARD);
+    EXPECT_FALSE(conector->Connected());
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+    RodaEventos(100ms);
+    EXPECT_TRUE(registro.eventos.empty());
+}
+
+TEST_F(Conector, removal_drops_the_connection_before_the_event) {
+    ConectaAoInserir();
+    bool conectadoNoEvento = true;
+    int cartoesNoEvento = -1;
+    conector->OnCardRemoved = [&](QObject*) {
+        registro.eventos.push_back("removido");
+        conectadoNoEvento = conector->Connected();
+        cartoesNoEvento = pcsc->CartoesVivos();
+    };
+    Abre();
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
+    pcsc->RetiraCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
+    EXPECT_FALSE(conectadoNoEvento);
+    EXPECT_EQ(cartoesNoEvento, 0);
+    EXPECT_THROW(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)),
+                 zel::Exception);
+}
+
+TEST_F(Conector, card_swapped_between_two_looks_is_removed_then_inserted) {
+    Abre();
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; }));
+    pcsc->TrocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 2; }));
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "removido", "inserido"}));
+}
+
+TEST_F(Conector, transmit_gives_the_whole_answer_with_the_protocol_pci) {
+    const struct {
+        DWORD protocolo;
+        const SCARD_IO_REQUEST* pci;
+    } casos[] = {{SCARD_PROTOCOL_T0, SCARD_PCI_T0}, {SCARD_PROTOCOL_T1, SCARD_PCI_T1}};
+    // The biggest extended answer: 65536 data bytes and the status word.
+    std::string grande(65536, '\xA5');
+    grande += std::string("\x90\x00", 2);
+    pcsc->DefineResposta([&](const std::string&) { return grande; });
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    for (const auto& caso : casos) {
+        pcsc->DefineProtocolo(caso.protocolo);
+        ASSERT_TRUE(conector->Connect());
+        EXPECT_EQ(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)), grande);
+        EXPECT_EQ(pcsc->UltimoPci(), caso.pci);
+        EXPECT_GE(pcsc->UltimoTamanhoResposta(), 65538u);
+    }
+}
+
+TEST_F(Conector, transmit_failures_name_the_reader_and_the_call) {
+    const std::string getData("\xFF\xCA\x00\x00\x00", 5);
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    try {
+        conector->GetResponseFromCard(getData);
+        ADD_FAILURE() << "no card connected, yet no error";
+    } catch (const zel::Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot transmit to the card on reader Leitor Falso 00 00: no card is connected");
+    }
+    ASSERT_TRUE(conector->Connect());
+    pcsc->FalhaProxima("Transmit", SCARD_E_NOT_TRANSACTED);
+    try {
+        conector->GetResponseFromCard(getData);
+        ADD_FAILURE() << "a failed transmit, yet no error";
+    } catch (const zel::Exception& e) {
+        EXPECT_STREQ(e.what(), "cannot transmit to the card on reader Leitor Falso 00 00: "
+                               "SCardTransmit: Transaction failed. (0x80100016)");
+    }
+    EXPECT_EQ(conector->LastError(), SCARD_E_NOT_TRANSACTED);
+
+    // Another application reset the shared card: reconnect and send again.
+    pcsc->FalhaProxima("Transmit", SCARD_W_RESET_CARD);
+    EXPECT_EQ(conector->GetResponseFromCard(getData), std::string("\x90\x00", 2));
+    EXPECT_EQ(pcsc->Chamadas("Reconnect"), 1);
+    EXPECT_THROW(conector->GetResponseFromCard(""), zel::Exception);
+}
+
+TEST_F(Conector, daemon_stopped_reads_as_removal_and_the_reader_comes_back) {
+    ConectaAoInserir();
+    Abre();
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
+
+    pcsc->DefineServico(false);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
+    EXPECT_FALSE(conector->Connected());
+    // While the daemon is away the watcher retries with pauses, never spins.
+    const int antes = pcsc->Chamadas("EstablishContext") + pcsc->Chamadas("GetStatusChange");
+    RodaEventos(1500ms);
+    const int depois = pcsc->Chamadas("EstablishContext") + pcsc->Chamadas("GetStatusChange");
+    EXPECT_LE(depois - antes, 8);
+    EXPECT_TRUE(conector->IsReaderOpen());
+
+    // Back, with the card still on the reader: reported and read again, on
+    // a context of the new daemon.
+    pcsc->DefineServico(true);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("conectou") == 2; }));
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "ativo", "conectou",
+                                                          "removido", "inserido", "ativo",
+                                                          "conectou"}));
+    EXPECT_EQ(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)),
+              std::string("\x90\x00", 2));
+    conector.reset();
+    EXPECT_EQ(pcsc->ContextosVivos(), 0);
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+}
+
+TEST_F(Conector, reader_unplugged_reads_as_removal_without_spinning) {
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; }));
+    pcsc->DefineLeitores({});
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
+    const int antes = pcsc->Chamadas("GetStatusChange");
+    RodaEventos(1500ms);
+    EXPECT_LE(pcsc->Chamadas("GetStatusChange") - antes, 8);
+    pcsc->DefineLeitores({kLeitor});
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 2; }));
+}
+
+TEST_F(Conector, freeing_drops_undelivered_events_and_lets_everything_go) {
+    // Status waits that only a cancel ends: freeing must not hang on them.
+    pcsc->IgnoraTempo(true);
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    ASSERT_TRUE(conector->Connect());
+    registro.eventos.clear();
+    // The watcher has seen the card and posted it, then waits again.
+    const auto olhou = [&] { return pcsc->Chamadas("GetStatusChange") >= 2 && pcsc->Esperando() > 0; };
+    for (int i = 0; i < 300 && !olhou(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(olhou());
+
+    const auto inicio = std::chrono::steady_clock::now();
+    conector.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
+    RodaEventos(200ms);
+    EXPECT_TRUE(registro.eventos.empty());
+    EXPECT_EQ(pcsc->ContextosVivos(), 0);
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+}
+
+TEST_F(Conector, close_drops_what_the_old_watcher_posted) {
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    for (int i = 0; i < 300 && pcsc->Chamadas("GetStatusChange") < 2; ++i)
+        QThread::msleep(10);
+    conector->Close();
+    EXPECT_FALSE(conector->IsReaderOpen());
+    ASSERT_TRUE(conector->Open());
+    // Only the new watcher's report arrives.
+    ASSERT_TRUE(EsperaAte([&] { return !registro.eventos.empty(); }));
+    RodaEventos(300ms);
+    EXPECT_EQ(registro.eventos, std::vector<std::string>{"inserido"});
+}
+
+TEST_F(Conector, an_error_out_of_a_handler_stays_in_the_component) {
+    conector->OnCardInserted = [&](QObject*) {
+        registro.eventos.push_back("inserido");
+        throw zel::Exception("handler failed");
+    };
+    Abre();
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; }));
+    pcsc->RetiraCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
+}
+
+} // namespace
