@@ -44,6 +44,7 @@ struct Property {
     std::uint16_t type = 0;   // full type code, varying and array bits included
     std::uint16_t size = 0;
     std::vector<std::string> values;
+    friend bool operator==(const Property&, const Property&) = default;
 };
 
 struct FieldDef {
@@ -56,6 +57,7 @@ struct FieldDef {
     int width = 0;             // declared width of a string, precision of a BCD
     int decimals = 0;          // scale of a BCD
     std::vector<Property> properties; // every other property, as read
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
 };
 
 struct Date { std::int32_t days = 0; friend bool operator==(Date, Date) = default; };
@@ -100,6 +102,7 @@ public:
     struct Impl;
 private:
     friend class DataPacketBuilder;
+    friend struct PacketAccess;
     std::shared_ptr<const Impl> impl_;
 };
 

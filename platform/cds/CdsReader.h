@@ -1,0 +1,27 @@
+#pragma once
+// Reads a client-dataset file (data packet), in either encoding: the binary
+// one, known by its signature, or XML. Whatever is wrong with the input is an
+// EDataPacketError that says what and at which byte (or line).
+
+#include "platform/cds/DataPacket.h"
+#include "platform/cds/EDataPacketError.h"
+
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+enum class PacketEncoding { Binary, Xml };
+
+class ZEL_EXPORT CdsReader {
+public:
+    // "cannot read the data packet FILE: reason".
+    static DataPacket readFile(const std::string& path);
+    // "invalid data packet: reason".
+    static DataPacket readBytes(std::string_view bytes);
+    // The encoding the bytes are in, by their first bytes; an error when
+    // they are in neither.
+    static PacketEncoding encodingOf(std::string_view bytes);
+};
+
+} // namespace zel
