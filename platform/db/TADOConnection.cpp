@@ -162,11 +162,13 @@ QString TADOConnection::scrub(const QString& text) const {
     return scrubSecrets(text, s);
 }
 
-bool TADOConnection::closeIfLost(const QSqlError& error) {
+bool TADOConnection::closeIfLost(const QSqlError&) {
     if (!open_)
         return true;
-    bool perdida = error.type() == QSqlError::ConnectionError;
-    if (!perdida && !settings_.probeSql.isEmpty()) {
+    // The error's type does not tell: Qt's SQLite driver reports every
+    // failed step as a connection error. A trivial statement does.
+    bool perdida = false;
+    if (!settings_.probeSql.isEmpty()) {
         QSqlQuery sonda(db_);
         perdida = !sonda.exec(settings_.probeSql);
     }

@@ -6,6 +6,7 @@
 #include "platform/db/db_p.h"
 
 #include <QSqlError>
+#include <QSqlField>
 
 namespace zel {
 
@@ -100,11 +101,20 @@ void TADOQuery::Open() {
         eof_ = !stmt_->next();
         return;
     }
+    // SQLite stores 2 in a NUMERIC column as an integer: a column that the
+    // driver declares floating point reads as floating point throughout.
+    std::vector<bool> flutuante(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        flutuante[std::size_t(c)] = record_.field(c).metaType().id() == QMetaType::Double;
     while (stmt_->next()) {
         std::vector<QVariant> linha;
         linha.reserve(std::size_t(n));
-        for (int c = 0; c < n; ++c)
-            linha.push_back(stmt_->value(c));
+        for (int c = 0; c < n; ++c) {
+            QVariant v = stmt_->value(c);
+            if (flutuante[std::size_t(c)] && !v.isNull() && v.metaType().id() != QMetaType::Double)
+                v = QVariant(v.toDouble());
+            linha.push_back(std::move(v));
+        }
         rows_.push_back(std::move(linha));
     }
     const QSqlError e = stmt_->lastError();

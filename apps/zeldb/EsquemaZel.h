@@ -1,0 +1,46 @@
+#pragma once
+// The schema of the four tables the keypad reads, as SQL that runs on SQLite
+// and PostgreSQL, and a demo restaurant to fill them with. Shared by the
+// database tool and the data module's tests.
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace zel { class TADOConnection; }
+
+namespace zeldb {
+
+// A card of the demo: its identifier as the reader gives it (GET DATA's
+// whole answer in upper-case hex, status word included) and its comanda.
+struct CartaoDemo {
+    QString cdCartaoMifare;
+    QString dsComandaZel;   // null in the database when empty
+};
+
+struct ResumoDemo {
+    QStringList filiais;
+    int comandas = 0;       // all of them, RES/PKR/DLV included
+    int consumidores = 0;
+    std::vector<CartaoDemo> cartoes;
+};
+
+class EsquemaZel {
+public:
+    // The tables in creation order.
+    static QStringList tabelas();
+    // The DDL, one statement an entry.
+    static QStringList ddl();
+
+    // The four tables that already exist in the connection's database.
+    static QStringList existentes(zel::TADOConnection& conexao);
+    // Creates the tables and indexes in one transaction. With recriar, drops
+    // any of them that exists first; without it, an existing table is an
+    // error that names it.
+    static void cria(zel::TADOConnection& conexao, bool recriar);
+    // Fills the tables with the demo restaurant, in one transaction.
+    static ResumoDemo preencheDemo(zel::TADOConnection& conexao);
+};
+
+} // namespace zeldb

@@ -1,0 +1,300 @@
+// The data module's two functions against the bare SQL on SQLite:
+//   getConsComan over 1,000, 10,000 and 100,000 open comandas of a branch
+//   getComandaMifare over 1,000,000 cards
+// Each pair runs in the same process on the same file; the ratios are
+// printed at the end (aims: the list within 1.5x, the lookup within 1.3x).
+
+#include "apps/zeldb/EsquemaZel.h"
+#include "platform/db/TADOConnection.h"
+#include "platform/db/TADOQuery.h"
+#include "server/Srv_Vmk00461.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Srv_Vmk00461;
+
+namespace {
+
+const char* kSqlLista =
+    "SELECT CV.DSCOMANDA, CO.*\n"
+    "  FROM COMANDAVEN CV,\n"
+    "    VENDAREST VE LEFT JOIN CONSUMIDOR CO\n"
+    "         ON (VE.CDCONSUMIDOR = CO.CDCONSUMIDOR)\n"
+    " WHERE (CV.CDFILIAL = :P_CDFILIAL      )\n"
+    "   AND (CV.DSCOMANDA NOT LIKE ('RES_%'))\n"
+    "   AND (CV.DSCOMANDA NOT LIKE ('PKR_%'))\n"
+    "   AND (CV.DSCOMANDA NOT LIKE ('DLV_%'))\n"
+    "   AND (CV.NRVENDAREST = VE.NRVENDAREST)\n"
+    "\n"
+    " ";
+const char* kSqlCartao =
+    "SELECT DSCOMANDAZEL\n"
+    "  FROM COMANDAZEL\n"
+    " WHERE CDCARTAOMIFARE = :P_CDCARTAOMIFARE";
+
+void checa(int rc, sqlite3* db, const char* oQue) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string("cannot ") + oQue + ": " + sqlite3_errmsg(db));
+}
+
+// A statement run once per row of a bulk load.
+struct Insercao {
+    sqlite3* db;
+    sqlite3_stmt* st = nullptr;
+    Insercao(sqlite3* d, const char* sql) : db(d) { checa(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql); }
+    ~Insercao() { sqlite3_finalize(st); }
+    void operator()(std::initializer_list<std::string> valores) {
+        int i = 0;
+        for (const std::string& v : valores) {
+            ++i;
+            if (v.empty())
+                sqlite3_bind_null(st, i);
+            else
+                sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        checa(sqlite3_step(st), db, "insert");
+        sqlite3_reset(st);
+    }
+};
+
+std::string cartaoId(int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "04%012X9000", unsigned(i) * 2654435761u % 0xFFFFFFFFu + unsigned(i));
+    return b;
+}
+
+// The schema through the database tool, the rows through the C interface.
+void criaBanco(const QString& caminho, int comandas, int cartoes) {
+    {
+        zel::TADOConnection c;
+        c.Mode = zel::ConnectMode::ReadWrite;
+        c.ConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + caminho;
+        c.Open();
+        zeldb::EsquemaZel::cria(c, false);
+    }
+    sqlite3* db = nullptr;
+    checa(sqlite3_open(caminho.toUtf8().constData(), &db), db, "open the bench database");
+    checa(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db,
+          "begin");
+    {
+        Insercao consumidor(db, "INSERT INTO CONSUMIDOR VALUES (?,?,?,?,?,?,?,?,?,?)");
+        Insercao venda(db, "INSERT INTO VENDAREST (NRVENDAREST, CDFILIAL, NRMESA, CDCONSUMIDOR) VALUES (?,?,?,?)");
+        Insercao comanda(db, "INSERT INTO COMANDAVEN (CDFILIAL, DSCOMANDA, NRVENDAREST) VALUES (?,?,?)");
+        int nr = 0;
+        auto abre = [&](const std::string& filial, const std::string& ds, bool comConsumidor) {
+            const std::string n = std::to_string(++nr);
+            std::string cd;
+            if (comConsumidor) {
+                cd = "C" + n;
+                consumidor({"1", cd, "Consumidor " + n + " da Silva", "B" + n, "", "529982247" + n.substr(0, 2),
+                            "12.345.678-" + n.substr(0, 1), "01", "119" + n, std::to_string(nr % 700) + ".50"});
+            }
+            venda({n, filial, std::to_string(nr % 80 + 1), cd});
+            comanda({filial, ds, n});
+        };
+        for (int i = 1; i <= comandas; ++i)
+            abre("0001", std::to_string(i), i % 2 == 0);
+        for (int i = 1; i <= comandas / 10; ++i)
+            abre("0002", std::to_string(i), i % 2 == 0);
+        for (const char* e : {"RES1", "PKR_A", "DLV99"})
+            abre("0001", e, false);
+        Insercao cartao(db, "INSERT INTO COMANDAZEL (CDCARTAOMIFARE, DSCOMANDAZEL, CDFILIAL) VALUES (?,?,'0001')");
+        for (int i = 1; i <= cartoes; ++i)
+            cartao({cartaoId(i), std::to_string(i % 5000 + 1)});
+    }
+    checa(sqlite3_exec(db, "COMMIT; ANALYZE", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
+struct Bancos {
+    QTemporaryDir dir;
+    std::map<int, QString> listas;
+    QString cartoes;
+};
+Bancos* bancos = nullptr;
+
+// Points the module at a database: a fresh data module, connected once.
+void usaModulo(const QString& caminho) {
+    delete rdmTecladoGenerico;
+    qputenv("ZEL_STRING_CONEXAO", (QStringLiteral("Provider=SQLite;Data Source=") + caminho).toUtf8());
+    rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
+    rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+}
+
+sqlite3* abreBare(const QString& caminho) {
+    sqlite3* db = nullptr;
+    checa(sqlite3_open_v2(caminho.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    checa(sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr), db, "pragma");
+    return db;
+}
+
+void BM_getConsComan(benchmark::State& state) {
+    usaModulo(bancos->listas.at(int(state.range(0))));
+    std::size_t linhas = 0;
+    for (auto _ : state) {
+        rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+        const zel::OleVariant r = getConsComan(QStringLiteral("0001"));
+        if (!r.isPacket()) {
+            state.SkipWithError(r.AsString().c_str());
+            break;
+        }
+        linhas = r.AsPacket().rowCount();
+        benchmark::DoNotOptimize(linhas);
+    }
+    state.counters["rows"] = double(linhas);
+}
+
+void BM_sqliteConsComan(benchmark::State& state) {
+    sqlite3* db = abreBare(bancos->listas.at(int(state.range(0))));
+    std::size_t linhas = 0;
+    for (auto _ : state) {
+        // prepared per call, as the list query runs afresh each time
+        sqlite3_stmt* st = nullptr;
+        checa(sqlite3_prepare_v2(db, kSqlLista, -1, &st, nullptr), db, "prepare");
+        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, ":P_CDFILIAL"), "0001", 4, SQLITE_STATIC);
+        const int n = sqlite3_column_count(st);
+        linhas = 0;
+        std::size_t bytes = 0;
+        double soma = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_TEXT:
+                    bytes += std::size_t(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
+                    break;
+                case SQLITE_FLOAT:
+                case SQLITE_INTEGER:
+                    soma += sqlite3_column_double(st, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(soma);
+    }
+    state.counters["rows"] = double(linhas);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> amostraCartoes() {
+    std::mt19937 g(42);
+    std::uniform_int_distribution<int> d(1, 1000000);
+    std::vector<std::string> v;
+    for (int i = 0; i < 4096; ++i)
+        v.push_back(cartaoId(d(g)));
+    return v;
+}
+
+void BM_getComandaMifare(benchmark::State& state) {
+    usaModulo(bancos->cartoes);
+    const std::vector<std::string> ids = amostraCartoes();
+    std::vector<QString> qids;
+    for (const auto& s : ids)
+        qids.push_back(QString::fromStdString(s));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+        const ComandaMifare r = consultaComandaMifare(qids[i++ & 4095]);
+        if (!r.ok || r.texto.empty()) {
+            state.SkipWithError(("lookup failed: " + r.texto).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(r.texto.data());
+    }
+    state.counters["prepares"] = double(rdmTecladoGenerico->adqComandaMifare->prepareCount());
+}
+
+void BM_sqliteComandaMifare(benchmark::State& state) {
+    sqlite3* db = abreBare(bancos->cartoes);
+    sqlite3_stmt* st = nullptr;
+    checa(sqlite3_prepare_v2(db, kSqlCartao, -1, &st, nullptr), db, "prepare"); // once, and kept
+    const std::vector<std::string> ids = amostraCartoes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& id = ids[i++ & 4095];
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, id.data(), int(id.size()), SQLITE_STATIC);
+        std::string comanda;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* t = sqlite3_column_text(st, 0))
+                comanda.assign(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(st, 0)));
+        benchmark::DoNotOptimize(comanda.data());
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// Keeps each run's time per iteration to print the ratios afterwards.
+class Relator : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> tempos;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                tempos[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Bancos b;
+    bancos = &b;
+    std::fprintf(stderr, "bench_db: building the databases in %s ...\n", b.dir.path().toUtf8().constData());
+    const std::vector<int> tamanhos = {1000, 10000, 100000};
+    try {
+        for (int n : tamanhos) {
+            b.listas[n] = b.dir.filePath(QStringLiteral("lista_%1.db").arg(n));
+            criaBanco(b.listas[n], n, 0);
+        }
+        b.cartoes = b.dir.filePath(QStringLiteral("cartoes.db"));
+        criaBanco(b.cartoes, 100, 1000000);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_db: %s\n", e.what());
+        return 1;
+    }
+
+    for (int n : tamanhos) {
+        benchmark::RegisterBenchmark("getConsComan", BM_getConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("sqlite_ConsComan", BM_sqliteConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("getComandaMifare", BM_getComandaMifare)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("sqlite_ComandaMifare", BM_sqliteComandaMifare)->Unit(benchmark::kMicrosecond);
+
+    Relator relator;
+    benchmark::RunSpecifiedBenchmarks(&relator);
+    delete rdmTecladoGenerico;
+
+    auto razao = [&](const std::string& modulo, const std::string& bare, double meta) {
+        const auto a = relator.tempos.find(modulo), c = relator.tempos.find(bare);
+        if (a == relator.tempos.end() || c == relator.tempos.end() || c->second <= 0)
+            return;
+        const double r = a->second / c->second;
+        std::printf("%-24s %.2fx the bare query (aim %.1fx)%s\n", modulo.c_str(), r, meta,
+                    r <= meta ? "" : "  <-- over the aim");
+    };
+    std::printf("\nratios, the module against SQLite's C interface:\n");
+    for (int n : tamanhos)
+        razao("getConsComan/" + std::to_string(n), "sqlite_ConsComan/" + std::to_string(n), 1.5);
+    razao("getComandaMifare", "sqlite_ComandaMifare", 1.3);
+    benchmark::Shutdown();
+    return 0;
+}

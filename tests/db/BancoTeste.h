@@ -1,0 +1,53 @@
+#pragma once
+// A fresh database for one test, on SQLite or on the PostgreSQL server that
+// scripts/test starts (ZEL_TEST_PG). Each one is its own file or its own
+// PostgreSQL database, so test programs may run side by side.
+
+#include "platform/db/TADOConnection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <memory>
+#include <string>
+
+namespace teste {
+
+enum class Motor { SQLite, PostgreSQL };
+
+std::string nomeMotor(Motor m);
+
+// The base connection string of the test server; fails the test (never
+// skips) when scripts/test did not start one.
+QString conexaoPg();
+
+class BancoTeste {
+public:
+    explicit BancoTeste(Motor motor);
+    ~BancoTeste();
+
+    Motor motor() const { return motor_; }
+    // The module's form of the connection string, password included.
+    QString conexao() const { return conexao_; }
+    // A read-write connection for building fixtures.
+    zel::TADOConnection& escrita();
+    // Runs one statement with bound values on the fixture connection.
+    void executa(const QString& sql, const QVariantList& valores = {});
+    void criaEsquema();
+
+    // The fixture of the data module's tests: two branches with comandas of
+    // every kind, consumers, and cards.
+    void preencheFixture();
+
+    // Ends every other session on this database, as a server restart does.
+    void derrubaSessoes();
+
+private:
+    Motor motor_;
+    QTemporaryDir pasta_;
+    QString conexao_;
+    QString nomePg_;
+    std::unique_ptr<zel::TADOConnection> escrita_;
+};
+
+} // namespace teste
