@@ -156,7 +156,8 @@ std::vector<Property> Reader::properties(std::size_t count, const std::string& o
     // A property takes at least its name's length byte, size and type.
     if (count * 5 > left())
         fault("truncated properties of " + owner + ": " + std::to_string(count) +
-                  " properties cannot fit the " + std::to_string(left()) + " bytes left",
+                  (count == 1 ? " property cannot" : " properties cannot") + " fit the " +
+                  std::to_string(left()) + " bytes left",
               pos_);
     std::vector<Property> props;
     props.reserve(count);
