@@ -52,7 +52,9 @@ void TClientDataSet::AddPersistentField(FieldDecl decl) {
     fields_.push_back(std::unique_ptr<TField>(new TField(this, std::move(decl), -1)));
 }
 
+// A load that fails leaves the dataset closed, not on the previous content.
 void TClientDataSet::LoadFromFile(const std::string& path) {
+    Close();
     SetData(CdsReader::readFile(path));
 }
 
