@@ -69,14 +69,12 @@ void PcscFalso::DefineResposta(std::function<std::string(const std::string&)> re
     resposta_ = std::move(resposta);
 }
 
-void PcscFalso::FalhaProxima(const std::string& chamada, LONG rv) {
+void PcscFalso::FalhaProxima(const std::string& chamada, LONG rv, int vezes) {
     std::lock_guard lock(mutex_);
-    falhas_[chamada] = rv;
-}
-
-void PcscFalso::IgnoraTempo(bool ignora) {
-    std::lock_guard lock(mutex_);
-    ignoraTempo_ = ignora;
+    if (vezes > 0)
+        falhas_[chamada] = {rv, vezes};
+    else
+        falhas_.erase(chamada);
 }
 
 int PcscFalso::Chamadas(const std::string& chamada) const {
@@ -116,8 +114,9 @@ bool PcscFalso::falha(const std::string& chamada, LONG* rv) {
     const auto it = falhas_.find(chamada);
     if (it == falhas_.end())
         return false;
-    *rv = it->second;
-    falhas_.erase(it);
+    *rv = it->second.first;
+    if (--it->second.second <= 0)
+        falhas_.erase(it);
     return true;
 }
 
@@ -208,7 +207,7 @@ LONG PcscFalso::GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_REA
             rv = SCARD_S_SUCCESS;
             break;
         }
-        if (ignoraTempo_ || timeoutMs == INFINITE) {
+        if (timeoutMs == INFINITE) {
             mudanca_.wait(lock);
         } else if (mudanca_.wait_until(lock, prazo) == std::cv_status::timeout) {
             states[0].dwEventState = states[0].dwCurrentState;

@@ -30,11 +30,10 @@ public:
     void TrocaCartao(const std::string& leitor);
     void DefineProtocolo(DWORD protocolo);
     void DefineResposta(std::function<std::string(const std::string& comando)> resposta);
-    // The next call named (as in PcscBackend: "EstablishContext", ...)
-    // returns rv instead of doing its work.
-    void FalhaProxima(const std::string& chamada, LONG rv);
-    // Status waits ignore their timeout: only a change or a cancel ends them.
-    void IgnoraTempo(bool ignora);
+    // The next `vezes` calls named (as in PcscBackend: "EstablishContext",
+    // ...) return rv instead of doing their work (SCARD_S_SUCCESS: seems to
+    // work but does nothing, as a cancel sent while nobody waits).
+    void FalhaProxima(const std::string& chamada, LONG rv, int vezes = 1);
 
     // What the component did.
     int Chamadas(const std::string& chamada) const;
@@ -83,7 +82,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable mudanca_;
     bool servico_ = true;
-    bool ignoraTempo_ = false;
     std::vector<std::string> ordem_;
     std::map<std::string, Leitor> leitores_;
     std::map<SCARDCONTEXT, Contexto> contextos_;
@@ -92,7 +90,7 @@ private:
     SCARDHANDLE proximoCartao_ = 0x2000;
     DWORD protocolo_ = SCARD_PROTOCOL_T1;
     std::function<std::string(const std::string&)> resposta_;
-    std::map<std::string, LONG> falhas_;
+    std::map<std::string, std::pair<LONG, int>> falhas_;
     std::map<std::string, int> chamadas_;
     DWORD ultimoTamanho_ = 0;
     const SCARD_IO_REQUEST* ultimoPci_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,21 +269,35 @@ TEST_F(Conector, daemon_stopped_reads_as_removal_and_the_reader_comes_back) {
 }
 
 TEST_F(Conector, reader_unplugged_reads_as_removal_without_spinning) {
+    // The two ways pcsc-lite tells of a reader gone: its state unknown, or
+    // the wait failing at once.
+    const struct {
+        const char* como;
+        std::function<void()> tira;
+        std::function<void()> devolve;
+    } casos[] = {
+        {"dropped from the list", [&] { pcsc->DefineLeitores({}); },
+         [&] { pcsc->DefineLeitores({kLeitor}); }},
+        {"unavailable", [&] { pcsc->FalhaProxima("GetStatusChange", SCARD_E_READER_UNAVAILABLE, 1000); },
+         [&] { pcsc->FalhaProxima("GetStatusChange", SCARD_E_READER_UNAVAILABLE, 0); }},
+    };
     pcsc->ColocaCartao(kLeitor);
     Abre();
+    for (const auto& caso : casos) {
+        registro.eventos.clear();
+        ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; })) << caso.como;
+        caso.tira();
+        ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; })) << caso.como;
+        const int antes = pcsc->Chamadas("GetStatusChange") + pcsc->Chamadas("EstablishContext");
+        RodaEventos(1500ms);
+        const int depois = pcsc->Chamadas("GetStatusChange") + pcsc->Chamadas("EstablishContext");
+        EXPECT_LE(depois - antes, 8) << caso.como;
+        caso.devolve();
+    }
     ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; }));
-    pcsc->DefineLeitores({});
-    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
-    const int antes = pcsc->Chamadas("GetStatusChange");
-    RodaEventos(1500ms);
-    EXPECT_LE(pcsc->Chamadas("GetStatusChange") - antes, 8);
-    pcsc->DefineLeitores({kLeitor});
-    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 2; }));
 }
 
 TEST_F(Conector, freeing_drops_undelivered_events_and_lets_everything_go) {
-    // Status waits that only a cancel ends: freeing must not hang on them.
-    pcsc->IgnoraTempo(true);
     pcsc->ColocaCartao(kLeitor);
     Abre();
     ASSERT_TRUE(conector->Connect());
@@ -293,6 +308,10 @@ TEST_F(Conector, freeing_drops_undelivered_events_and_lets_everything_go) {
         QThread::msleep(10);
     ASSERT_TRUE(olhou());
 
+    // The first cancel is lost, as one sent just before the watcher enters
+    // its wait is in pcsc-lite: freeing still ends at once, not at the
+    // wait's timeout.
+    pcsc->FalhaProxima("Cancel", SCARD_S_SUCCESS);
     const auto inicio = std::chrono::steady_clock::now();
     conector.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
