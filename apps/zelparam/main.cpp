@@ -1,0 +1,112 @@
+// zelparam: the station administrator's tool for client-dataset files.
+//
+//   zelparam show [--json] FILE
+//   zelparam write [--xml] FILE FIELD=VALUE ...
+
+#include "PacketText.h"
+#include "StationParameters.h"
+
+#include "platform/cds/CdsReader.h"
+#include "platform/cds/CdsWriter.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Win1252.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: zelparam show [--json] FILE\n"
+    "       zelparam write [--xml] FILE [FIELD=VALUE ...]\n"
+    "\n"
+    "show   prints the fields and rows of a client-dataset file (binary or XML),\n"
+    "       as a table or, with --json, as one JSON object.\n"
+    "write  writes a station parameter file of one row (binary, or XML with --xml).\n"
+    "       Fields: INCOR1..INCOR6 (colours, decimal or 0x00BBGGRR), CDFILIAL,\n"
+    "       CDCAIXA, IDESQUEMA, IDTIPOPROX (texts), UTILIZAIMPFIS (true or false).\n"
+    "       A field not given takes the keypad's value for a missing file.\n";
+
+int usage(const char* why) {
+    std::fprintf(stderr, "zelparam: %s\n%s", why, kUsage);
+    return 2;
+}
+
+// The platform's texts are Windows-1252 (field names from a file), while
+// paths and values from the command line are UTF-8 already: a message that
+// is not valid UTF-8 is taken for Windows-1252.
+std::string forTerminal(const std::string& message) {
+    const QByteArray bytes(message.data(), qsizetype(message.size()));
+    if (QString::fromUtf8(bytes).toUtf8() == bytes)
+        return message;
+    return zel::win1252ParaUtf8(message);
+}
+
+void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+int show(const std::vector<std::string>& args) {
+    bool json = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--json")
+            json = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return usage(("unknown option " + a).c_str());
+        else
+            files.push_back(a);
+    }
+    if (files.size() != 1)
+        return usage("show takes one FILE");
+    const zel::DataPacket p = zel::CdsReader::readFile(files[0]);
+    print(json ? PacketText::json(p) : PacketText::table(p));
+    return 0;
+}
+
+int write(const std::vector<std::string>& args) {
+    zel::PacketEncoding encoding = zel::PacketEncoding::Binary;
+    std::string file;
+    std::vector<std::string> assignments;
+    for (const auto& a : args) {
+        if (a == "--xml")
+            encoding = zel::PacketEncoding::Xml;
+        else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos)
+            return usage(("unknown option " + a).c_str());
+        else if (file.empty())
+            file = a;
+        else
+            assignments.push_back(a);
+    }
+    if (file.empty())
+        return usage("write needs a FILE");
+    // Everything is checked before the file is touched; writeFile then
+    // replaces it whole.
+    const zel::DataPacket p = StationParameters::fromAssignments(assignments);
+    zel::CdsWriter::writeFile(file, p, encoding);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage("no command");
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "show")
+            return show(args);
+        if (command == "write")
+            return write(args);
+        if (command == "--help" || command == "-h" || command == "help") {
+            print(kUsage);
+            return 0;
+        }
+        return usage(("unknown command " + command).c_str());
+    } catch (const zel::Exception& e) {
+        std::fprintf(stderr, "zelparam: %s\n", forTerminal(e.what()).c_str());
+        return 1;
+    }
+}
