@@ -106,8 +106,16 @@ pcscd_inicia() {
     export ZEL_PCSCD_PID ZEL_PCSCD_LOG
 
     # pcscd refuses to start when another holds the pid file: it exits at
-    # once, which the wait below sees.
-    if ! pcscd_espera_leitor 15; then
+    # once, which the wait sees.
+    local segundo pronto=0
+    for ((segundo = 0; segundo < 15; segundo++)); do
+        kill -0 "$ZEL_PCSCD_PID" 2>/dev/null || break
+        if pcscd_espera_leitor 1 2>/dev/null; then
+            pronto=1
+            break
+        fi
+    done
+    if [ "$pronto" != 1 ]; then
         if ! kill -0 "$ZEL_PCSCD_PID" 2>/dev/null; then
             _pcscd_erro "pcscd_inicia: pcscd ended at start; its log ($ZEL_PCSCD_LOG):"
         else
