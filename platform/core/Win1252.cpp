@@ -1,5 +1,6 @@
 #include "platform/core/Win1252.h"
 
+#include <QList>
 #include <array>
 
 namespace zel {
@@ -45,7 +46,8 @@ QString paraQString(std::string_view s) {
 std::string paraWin1252(const QString& text) {
     std::string r;
     r.reserve(std::size_t(text.size()));
-    for (char32_t u : text.toUcs4())
+    const QList<uint> ucs4 = text.toUcs4();
+    for (char32_t u : ucs4)
         r.push_back(codifica(u));
     return r;
 }

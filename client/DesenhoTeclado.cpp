@@ -1,0 +1,167 @@
+// The keypad's design: the window, its controls in creation order (the later
+// one lies above), the message table and the two client datasets. One row
+// of the design, one call.
+
+#include "client/GlifosTeclado.h"
+#include "client/TLabel.h"
+#include "client/TShape.h"
+#include "client/TfrmTecladoGenerico.h"
+
+#include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TMessages.h"
+#include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
+
+#include <QFont>
+
+namespace Cli_Vmk00461 {
+namespace {
+
+const QColor kLaranja(0xCC, 0x5B, 0x2C);
+const QColor kVerde(0x22, 0xDD, 0x64);
+const QColor kVermelho(0xEE, 0x3E, 0x11);
+const QColor kCinza(0x80, 0x80, 0x80);
+
+QFont fonte(const char* familia, int pixels, bool negrito) {
+    QFont f(QString::fromLatin1(familia));
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+TLabel* rotulo(QWidget* pai, const char* nome, int x, int y, int w, int h, const char* texto,
+               const QFont& f, const QColor& cor, Qt::Alignment alinhamento, bool autoSize) {
+    auto* l = new TLabel(pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    l->setGeometry(x, y, w, h);
+    l->setFont(f);
+    l->setFontColor(cor);
+    l->setAlignment(alinhamento | Qt::AlignTop);
+    l->setCaption(texto);
+    l->setAutoSize(autoSize);
+    return l;
+}
+
+dll::TBlendedBitBtn* botao(QWidget* pai, const char* nome, int x, int y, int w, int h,
+                           const QColor& face) {
+    auto* b = new dll::TBlendedBitBtn(pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setGeometry(x, y, w, h);
+    b->setColor(face);
+    b->setFontColor(Qt::white);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+// A key with the key look: grey face, its text in Arial 24, white.
+dll::TBlendedBitBtn* tecla(QWidget* pai, const char* nome, int x, int y, const char* texto,
+                           int tag) {
+    auto* b = botao(pai, nome, x, y, 70, 46, kCinza);
+    b->setFont(fonte("Arial", 24, false));
+    b->setText(QString::fromLatin1(texto));
+    b->setTag(tag);
+    return b;
+}
+
+dll::TBlendedBitBtn* teclaGlifo(QWidget* pai, const char* nome, int x, int y,
+                                const QColor& face, Glifo g) {
+    auto* b = botao(pai, nome, x, y, 70, 46, face);
+    b->setGlyph(glifo(g, false));
+    b->setGlyphDisabled(glifo(g, true));
+    return b;
+}
+
+} // namespace
+
+void TfrmTecladoGenerico::criaComponentes() {
+    setObjectName(QStringLiteral("frmTecladoGenerico"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(271, 375);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    QFont padrao(QStringLiteral("MS Sans Serif"));
+    padrao.setPixelSize(11);
+    setFont(padrao);
+    setFocusPolicy(Qt::StrongFocus);
+
+    Shape1 = new TShape(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(0, 0, 271, 375);
+    Shape1->setBrushColor(Qt::white);
+    Shape1->setPen(kLaranja, 2);
+
+    lblTitulo = rotulo(this, "lblTitulo", 10, 40, 172, 16, "Informe o n\xFAmero da mesa",
+                       fonte("Arial", 13, true), Qt::black, Qt::AlignLeft, true);
+    lblInfo = rotulo(this, "lblInfo", 13, 62, 249, 28, "", fonte("Arial", 13, true), kCinza,
+                     Qt::AlignLeft, false);
+    // Right-aligned and sized to its text, keeping its right edge at 264.
+    lblCodTela = rotulo(this, "lblCodTela", 264 - 138, 358, 138, 14,
+                        "F1 - Menu Fiscal - Vmk00461", fonte("Arial", 11, false), kCinza,
+                        Qt::AlignRight, true);
+
+    spbPesqCons = botao(this, "spbPesqCons", 192, 37, 75, 58, kLaranja);
+    spbPesqCons->setFont(fonte("Tahoma", 11, true));
+    spbPesqCons->setText(QStringLiteral("Alt + C"));
+    spbPesqCons->setGlyph(glifo(Glifo::Lupa, false));
+    spbPesqCons->setGlyphDisabled(glifo(Glifo::Lupa, true));
+    spbPesqCons->setGlyphLayout(dll::TBlendedBitBtn::GlyphLayout::Top);
+    spbPesqCons->setMargin(5);
+    spbPesqCons->setSpacing(0);
+    spbPesqCons->setHint(QStringLiteral("Pesquisar comanda / consumidor"));
+
+    lblCabec = rotulo(this, "lblCabec", 4, 8, 263, 25, "Informe o n\xFAmero da mesa",
+                      fonte("Arial", 16, true), Qt::black, Qt::AlignHCenter, false);
+
+    sbtPonto = tecla(this, "sbtPonto", 93, 304, ".", 0);
+    sbt1 = tecla(this, "sbt1", 18, 104, "1", 49);
+    sbt2 = tecla(this, "sbt2", 93, 104, "2", 50);
+    sbt3 = tecla(this, "sbt3", 168, 104, "3", 51);
+    sbt6 = tecla(this, "sbt6", 168, 154, "6", 54);
+    sbt5 = tecla(this, "sbt5", 93, 154, "5", 53);
+    sbt4 = tecla(this, "sbt4", 18, 154, "4", 52);
+    sbt7 = tecla(this, "sbt7", 18, 204, "7", 55);
+    sbt8 = tecla(this, "sbt8", 93, 204, "8", 56);
+    sbtVirgula = tecla(this, "sbtVirgula", 93, 254, ",", 0);
+    sbtCorrigir = teclaGlifo(this, "sbtCorrigir", 168, 254, kCinza, Glifo::Corrigir);
+    sbtEnter = teclaGlifo(this, "sbtEnter", 168, 304, kVerde, Glifo::Confirma);
+    sbtSenha = teclaGlifo(this, "sbtSenha", 93, 304, kCinza, Glifo::Teclado);
+    sbt0 = tecla(this, "sbt0", 18, 254, "0", 48);
+    sbtSair = teclaGlifo(this, "sbtSair", 18, 304, kVermelho, Glifo::Sair);
+    sbt9 = tecla(this, "sbt9", 168, 204, "9", 57);
+
+    msgPadrao = new dll::TMessages(this);
+    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
+    msgPadrao->Messages = {
+        "VALOR_INVALIDO|Valor inv\xE1lido.",
+        "Sair|Sair",
+        "Corrigir|Corrigir",
+        "Consum_Coman|Informe a comanda",
+        "NSU_N_INF|C\xF3" "digo NSU deve ser informado.",
+        "Tel_Inv|N\xFAmero de telefone inv\xE1lido.",
+        "Tel_Inv_Cel|N\xFAmero de telefone inv\xE1lido. Formato esperado: (XX) 9 XXXX-XXXX.",
+        "Tel_Inv_DDD|DDD inv\xE1lido. Informe um c\xF3" "digo de \xE1rea v\xE1lido no Brasil.",
+    };
+
+    cdsParametrosZel = new zel::TClientDataSet("cdsParametrosZel");
+    cdsConsComan = new zel::TClientDataSet("cdsConsComan");
+    // The comanda list record: name, size, display label, width, visible.
+    using zel::FieldType;
+    const zel::FieldDecl kRegistro[] = {
+        {"CDCLIENTE", FieldType::String, 21, "", 21, false},
+        {"CDCONSUMIDOR", FieldType::String, 21, "C\xF3" "digo", 21, true},
+        {"NMCONSUMIDOR", FieldType::String, 50, "Nome", 25, true},
+        {"CDIDCONSUMID", FieldType::String, 21, "Crach\xE1", 21, true},
+        {"CDEXCONSUMID", FieldType::String, 21, "", 21, false},
+        {"NRCPFRESPCON", FieldType::String, 11, "CPF", 11, true},
+        {"NRRGCONSUMID", FieldType::String, 20, "Identidade", 20, true},
+        {"DSCOMANDA", FieldType::String, 50, "Nr. Comanda", 50, true},
+        {"CDTIPOCONS", FieldType::String, 2, "Tipo", 2, true},
+    };
+    for (const auto& campo : kRegistro)
+        cdsConsComan->AddPersistentField(campo);
+}
+
+} // namespace Cli_Vmk00461

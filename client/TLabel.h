@@ -1,0 +1,33 @@
+#pragma once
+// The toolkit's label: a transparent text whose width may follow its text,
+// growing from its left edge or, when right-aligned, from its right edge.
+
+#include <QLabel>
+#include <string>
+
+namespace Cli_Vmk00461 {
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    // The text as Windows-1252 bytes, as the module keeps it.
+    void setCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+
+    void setAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
+    void setFontColor(const QColor& c);
+    QColor fontColor() const;
+
+    // Sets the font size in points, as the toolkit's Font.Size does.
+    void setFontPointSize(int points);
+
+private:
+    void ajustaTamanho();
+    std::string caption_;
+    bool autoSize_ = false;
+};
+
+} // namespace Cli_Vmk00461

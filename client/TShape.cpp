@@ -1,0 +1,33 @@
+#include "client/TShape.h"
+
+#include <QPainter>
+
+namespace Cli_Vmk00461 {
+
+TShape::TShape(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TShape::setBrushColor(const QColor& c) { brush_ = c; update(); }
+
+void TShape::setPen(const QColor& c, int width) {
+    pen_ = c;
+    penWidth_ = width;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), brush_);
+    if (penWidth_ > 0) {
+        // The outline lies inside the shape's bounds, as the toolkit draws it.
+        const int w = penWidth_;
+        p.fillRect(0, 0, width(), w, pen_);
+        p.fillRect(0, height() - w, width(), w, pen_);
+        p.fillRect(0, 0, w, height(), pen_);
+        p.fillRect(width() - w, 0, w, height(), pen_);
+    }
+}
+
+} // namespace Cli_Vmk00461

@@ -1,0 +1,108 @@
+// Confirm and cancel, the only operations that close the dialog. Confirm's
+// checks run in a fixed order; each that fails shows its message, clears
+// what it names and ends in the silent abort, leaving the dialog open.
+
+#include "client/Cli_Vmk00461.h"
+#include "client/NumeroLocal.h"
+#include "client/TLabel.h"
+#include "client/Telefone.h"
+#include "client/TfrmTecladoGenerico.h"
+
+#include "host/dll/Mensagem.h"
+#include "host/dll/TMessages.h"
+#include "host/dll/Textos.h"
+#include "platform/core/Win1252.h"
+#include "platform/db/TADOConnection.h"
+#include "server/Srv_Vmk00461.h"
+
+namespace Cli_Vmk00461 {
+
+namespace {
+const std::string kValorDeveSerInformado = "Valor deve ser informado.";
+}
+
+void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
+    if (f_.stMsgVazio != "X") {
+        if (dll::EmptyString(display())) {
+            mostra(f_.stMsgVazio == "MFe" ? kValorDeveSerInformado : f_.stMsgVazio, dll::tmAviso,
+                   f_.stIdEsquema);
+            limpaDisplay();
+            f_.stValorOculto.clear();
+            zel::Abort();
+        }
+        if (!f_.boMascarado && !f_.boTelefone && !boMifare && f_.stMsgVazio != "MFe" &&
+            !ehNumero(display())) {
+            mostra(msgPadrao->Msg("VALOR_INVALIDO"), dll::tmAviso, f_.stIdEsquema);
+            limpaDisplay();
+            f_.stValorOculto.clear();
+            zel::Abort();
+        }
+    }
+    if (lblCabec->Caption() == "C\xF3" "digo NSU" && dll::EmptyString(display())) {
+        mostra(msgPadrao->Msg("NSU_N_INF"), dll::tmAviso, f_.stIdEsquema);
+        zel::Abort();
+    }
+    f_.boConfirmado = true;
+    f_.stValor = f_.boMascarado ? f_.stValorOculto : display();
+    if (boMifare)
+        consultaCartao();
+    if (f_.boTelefone) {
+        const std::string chave = falhaTelefone(f_.stTelefone, f_.boCelular);
+        if (!chave.empty()) {
+            mostra(msgPadrao->Msg(chave), dll::tmErro, "");
+            limpaDisplay();
+            f_.stTelefone.clear();
+            zel::Abort();
+        }
+        f_.stValor = f_.stTelefone;
+    }
+    fecha();
+}
+
+void TfrmTecladoGenerico::consultaCartao() {
+    using namespace Srv_Vmk00461;
+    if (!rdmTecladoGenerico)
+        rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
+    try {
+        rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    } catch (const zel::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaConsultaCartao(e.what());
+    }
+    const ComandaMifare r = consultaComandaMifare(zel::paraQString(f_.stValor));
+    if (!r.ok)
+        falhaConsultaCartao(r.texto);
+    f_.stValor = r.texto;
+    // In masked entry the hidden value is what the call hands back.
+    if (f_.boMascarado)
+        f_.stValorOculto = r.texto;
+}
+
+void TfrmTecladoGenerico::falhaConsultaCartao(const std::string& erro) {
+    // A failed lookup is never confirmed: the error is shown, no card
+    // identifier is left on display, and the dialog waits for a new card or
+    // a typed comanda.
+    f_.boConfirmado = false;
+    boMifare = false;
+    mostra(erro, dll::tmErro, f_.stIdEsquema);
+    limpaDisplay();
+    if (f_.boMascarado)
+        f_.stValorOculto.clear();
+    boMifare = false;
+    zel::Abort();
+}
+
+void TfrmTecladoGenerico::sbtSairClick(QObject*) {
+    f_.boConfirmado = false;
+    f_.stValor = dll::iif<std::string>(f_.boTelefone, "", "0");
+    if (f_.stMsgVazio == "MFe") {
+        mostra(kValorDeveSerInformado, dll::tmAviso, f_.stIdEsquema);
+        limpaDisplay();
+        f_.stValorOculto.clear();
+        zel::Abort();
+    }
+    fecha();
+}
+
+} // namespace Cli_Vmk00461

@@ -1,0 +1,34 @@
+// The comanda and consumer search: the open comandas of the station's
+// branch, picked from the sibling package's list into the display.
+
+#include "client/TfrmTecladoGenerico.h"
+
+#include "host/dll/Mensagem.h"
+#include "host/wbn/Rotinas.h"
+#include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
+#include "platform/db/TADOConnection.h"
+#include "server/Srv_Vmk00461.h"
+
+namespace Cli_Vmk00461 {
+
+void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
+    using namespace Srv_Vmk00461;
+    if (!rdmTecladoGenerico)
+        rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
+    rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    const std::string contexto = f_.stCdFilial + " - " + f_.stCdCaixa + " - 1";
+    const zel::OleVariant lista = getConsComan(zel::paraQString(f_.stCdFilial));
+    const zel::OleVariant pacote = dll::MensagemMetodo(lista, true, 0, "getConsComan",
+                                                       "Cli_Hqz00915", contexto, f_.stIdEsquema);
+    cdsConsComan->SetData(pacote);
+    if (!Pkg_Wbn00738::Pesquisa)
+        throw zel::Exception("N\xE3o h\xE1 lista de pesquisa registrada.");
+    if (Pkg_Wbn00738::Pesquisa(cdsConsComan, 0, "N", f_.inCor1, f_.inCor2, f_.inCor3, f_.inCor5,
+                               0))
+        defineDisplay(cdsConsComan->FieldByName("DSCOMANDA").AsString());
+    else
+        defineDisplay(std::string());
+}
+
+} // namespace Cli_Vmk00461
