@@ -14,8 +14,10 @@
 // Answers: FF CA 00 00 00 (GET DATA, the identifier) gets the identifier and
 // 90 00, any other APDU 6D 00. Instead of the identifier the card can give a
 // fixed answer, an empty one, or garbage (CartaoVirtual::kLixo, no status
-// word). Note that vpcd drops a card that answers nothing: pcscd then sees it
-// taken away (and laid again, if `volta` is on).
+// word). Mind what vpcd (Debian's 3.3) makes of an empty answer: the transmit
+// returns it only after some 7 seconds, then pcscd reports the card removed
+// and vpcd no longer talks to it; it stays away until it is taken away and
+// laid again.
 //
 // Use in a test (pcscd and vpcd already up, see scripts/lib/pcscd.sh):
 //
