@@ -86,3 +86,24 @@ std::string PcscErrorText(LONG result) {
 }
 
 } // namespace Pkg_Wbn00738
+
+namespace Pkg_Wbn00738 {
+namespace {
+std::shared_ptr<PcscBackend>& padrao() {
+    static std::shared_ptr<PcscBackend> b;
+    return b;
+}
+} // namespace
+
+std::shared_ptr<PcscBackend> PcscBackend::Padrao() {
+    auto b = padrao();
+    return b ? b : PcscLite();
+}
+
+std::shared_ptr<PcscBackend> PcscBackend::DefinePadrao(std::shared_ptr<PcscBackend> backend) {
+    auto anterior = padrao();
+    padrao() = std::move(backend);
+    return anterior;
+}
+
+} // namespace Pkg_Wbn00738

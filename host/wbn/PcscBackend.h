@@ -43,6 +43,11 @@ public:
 
     // The real pcsc-lite, shared by every component that is given no backend.
     static std::shared_ptr<PcscBackend> PcscLite();
+
+    // The backend of components that are given none: pcsc-lite unless a
+    // test put its own here. Returns the previous one; null restores pcsc-lite.
+    static std::shared_ptr<PcscBackend> Padrao();
+    static std::shared_ptr<PcscBackend> DefinePadrao(std::shared_ptr<PcscBackend> backend);
 };
 
 // pcsc_stringify_error's text for a result, with its code:

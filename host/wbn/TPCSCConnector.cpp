@@ -196,7 +196,7 @@ private:
 
 struct TPCSCConnector::Impl {
     explicit Impl(TPCSCConnector* owner, std::shared_ptr<PcscBackend> b)
-        : q(owner), backend(b ? std::move(b) : PcscBackend::PcscLite()) {}
+        : q(owner), backend(b ? std::move(b) : PcscBackend::Padrao()) {}
 
     TPCSCConnector* const q;
     const std::shared_ptr<PcscBackend> backend;

@@ -1,0 +1,159 @@
+// The comanda search from the keypad: the open comandas of the station's
+// branch from a real SQLite database, picked through the sibling package's
+// routine (scripted here) into the display.
+
+#include "BancoTeste.h"
+#include "TecladoTeste.h"
+
+#include "platform/cds/TClientDataSet.h"
+#include "platform/db/TADOConnection.h"
+#include "server/Srv_Vmk00461.h"
+
+#include <fstream>
+#include <set>
+
+using namespace Cli_Vmk00461;
+using Srv_Vmk00461::rdmTecladoGenerico;
+
+namespace {
+
+class PesquisaTeste : public TecladoTeste {
+protected:
+    void SetUp() override {
+        TecladoTeste::SetUp();
+        banco_ = std::make_unique<teste::BancoTeste>(teste::Motor::SQLite);
+        banco_->preencheFixture();
+        qputenv("ZEL_STRING_CONEXAO", banco_->conexao().toUtf8());
+        pesquisaAnterior_ = Pkg_Wbn00738::Pesquisa;
+        Pkg_Wbn00738::Pesquisa = [this](zel::TClientDataSet* cds, int opcao,
+                                        const std::string& multi, int c1, int c2, int c3, int c5,
+                                        int reserva) {
+            argumentos_ = {opcao, c1, c2, c3, c5, reserva};
+            multi_ = multi;
+            listas_.emplace_back();
+            for (int i = 1; i <= cds->RecordCount(); ++i) {
+                cds->SetRecNo(i);
+                listas_.back().insert(cds->FieldByName("DSCOMANDA").AsString());
+            }
+            for (int i = 1; i <= cds->RecordCount(); ++i) {
+                cds->SetRecNo(i);
+                if (cds->FieldByName("DSCOMANDA").AsString() == escolha_)
+                    return true;
+            }
+            return false;
+        };
+        gravaParametros({{"CDFILIAL", "0001"}, {"CDCAIXA", "002"}, {"IDESQUEMA", "001"}});
+    }
+    void TearDown() override {
+        delete rdmTecladoGenerico;
+        rdmTecladoGenerico = nullptr;
+        Pkg_Wbn00738::Pesquisa = pesquisaAnterior_;
+        qunsetenv("ZEL_STRING_CONEXAO");
+        TecladoTeste::TearDown();
+        banco_.reset();
+    }
+
+    std::unique_ptr<teste::BancoTeste> banco_;
+    std::string escolha_;
+    std::vector<std::set<std::string>> listas_;
+    std::vector<int> argumentos_;
+    std::string multi_;
+    Pkg_Wbn00738::TPesquisa pesquisaAnterior_;
+};
+
+Abertura comanda(int tamanho = 10) {
+    Abertura a;
+    a.cabecalho = "Comanda";
+    a.titulo = "Informe a comanda";
+    a.tamanho = tamanho;
+    return a;
+}
+
+} // namespace
+
+TEST_F(PesquisaTeste, picked_comanda_goes_to_the_display_whatever_the_limit) {
+    escolha_ = "3";
+    abre(comanda(0));
+    digita("{ALT+C}");
+    ASSERT_EQ(listas_.size(), 1u);
+    EXPECT_EQ(listas_[0], (std::set<std::string>{"1", "2", "3", "RES", "PKR", "DLV", "res1", "pkr_a"}));
+    EXPECT_EQ(argumentos_, (std::vector<int>{0, 12960962, 14737632, 8683643, 15658734, 0}));
+    EXPECT_EQ(multi_, "N");
+    EXPECT_EQ(display(), "3");
+    EXPECT_TRUE(mensagens_.mensagens().empty());
+    digita("{ENTER}");
+    EXPECT_TRUE(dlg().fechando());
+    EXPECT_EQ(campos().stValor, "3");
+}
+
+TEST_F(PesquisaTeste, closing_the_list_without_a_choice_empties_the_display) {
+    escolha_ = "nenhuma";
+    abre(comanda());
+    digita("12{CLICK:spbPesqCons}");
+    EXPECT_EQ(listas_.size(), 1u);
+    EXPECT_EQ(display(), "");
+}
+
+TEST_F(PesquisaTeste, alt_c_searches_in_every_mode_and_changes_only_the_display) {
+    escolha_ = "2";
+    Abertura a;
+    a.mascarado = true;
+    auto& d = abre(a);
+    ASSERT_TRUE(d.spbPesqCons->isHidden());
+    digita("9{ALT+C}");
+    EXPECT_EQ(display(), "2");
+    EXPECT_EQ(campos().stValorOculto, "9");
+
+    Abertura t;
+    t.cabecalho = "Telefone do Consumidor";
+    abre(t);
+    digita("33{ALT+C}");
+    EXPECT_EQ(display(), "2");
+    EXPECT_EQ(campos().stTelefone, "33");
+}
+
+TEST_F(PesquisaTeste, every_search_runs_the_query_afresh_on_the_kept_connection) {
+    escolha_ = "nenhuma";
+    int conexoes = 0;
+    abre(comanda());
+    digita("{ALT+C}");
+    ASSERT_NE(rdmTecladoGenerico, nullptr);
+    auto original = rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect;
+    rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect = [&](QObject* s) {
+        ++conexoes;
+        original(s);
+    };
+    banco_->executa("INSERT INTO VENDAREST (NRVENDAREST, CDFILIAL) VALUES ('777', '0001')");
+    banco_->executa("INSERT INTO COMANDAVEN (CDFILIAL, DSCOMANDA, NRVENDAREST) VALUES ('0001', '77', '777')");
+    abre(comanda()); // a second dialog of the same process
+    digita("{ALT+C}");
+    ASSERT_EQ(listas_.size(), 2u);
+    EXPECT_FALSE(listas_[0].count("77"));
+    EXPECT_TRUE(listas_[1].count("77"));
+    EXPECT_EQ(conexoes, 0);
+}
+
+TEST_F(PesquisaTeste, unreachable_database_shows_its_error_and_keeps_the_display) {
+    qputenv("ZEL_STRING_CONEXAO",
+            QByteArray("Provider=SQLite;Data Source=") + pastaEstacao().c_str() + "/nao-existe.db");
+    abre(comanda());
+    digita("12{ALT+C}");
+    EXPECT_TRUE(listas_.empty());
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    EXPECT_NE(mensagens_.mensagens()[0].texto.find("nao-existe.db"), std::string::npos)
+        << mensagens_.mensagens()[0].texto;
+    EXPECT_EQ(display(), "12");
+    EXPECT_FALSE(dlg().fechando());
+}
+
+TEST_F(PesquisaTeste, failed_query_is_shown_by_the_check_and_ends_the_search) {
+    banco_->executa("DROP TABLE COMANDAVEN");
+    abre(comanda());
+    digita("12{ALT+C}");
+    EXPECT_TRUE(listas_.empty());
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    EXPECT_EQ(int(mensagens_.mensagens()[0].tipo), 3);
+    EXPECT_EQ(mensagens_.mensagens()[0].idEsquema, "001");
+    EXPECT_EQ(display(), "12");
+    EXPECT_FALSE(dlg().fechando());
+}
