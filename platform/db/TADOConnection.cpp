@@ -119,6 +119,8 @@ void TADOConnection::Close() {
     thread_ = nullptr;
 }
 
+bool TADOConnection::usable() const { return open_ && QThread::currentThread() == thread_; }
+
 void TADOConnection::checkUsable(const QString& what) const {
     if (!open_)
         throw EADOError(paraWin1252(QStringLiteral("cannot %1: %2 is not open").arg(what, nome(this))), false);
@@ -138,7 +140,7 @@ void TADOConnection::Execute(const QString& sql) {
             return;
         erro = q.lastError();
     }
-    const bool perdida = closeIfLost(erro);
+    const bool perdida = closeIfLost();
     QString texto = QStringLiteral("cannot %1: %2").arg(oQue, erro.text().trimmed());
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
@@ -162,11 +164,11 @@ QString TADOConnection::scrub(const QString& text) const {
     return scrubSecrets(text, s);
 }
 
-bool TADOConnection::closeIfLost(const QSqlError&) {
+bool TADOConnection::closeIfLost() {
     if (!open_)
         return true;
-    // The error's type does not tell: Qt's SQLite driver reports every
-    // failed step as a connection error. A trivial statement does.
+    // Qt's SQLite driver reports every failed step as a connection error,
+    // so the error's type cannot be trusted.
     bool perdida = false;
     if (!settings_.probeSql.isEmpty()) {
         QSqlQuery sonda(db_);

@@ -20,7 +20,6 @@
 #include <functional>
 #include <vector>
 
-class QSqlError;
 class QThread;
 
 namespace zel {
@@ -66,13 +65,14 @@ public:
     // The text with the secrets of the connection string masked.
     QString scrub(const QString& text) const;
 
-    // After a failed command: decides whether the session is gone (the
-    // driver says so, or a trivial statement fails too) and then closes the
-    // connection. True when it did.
-    bool closeIfLost(const QSqlError& error);
+    // After a failed command: decides whether the session is gone (a
+    // trivial statement fails too; the drivers' error types do not tell) and
+    // then closes the connection. True when it did.
+    bool closeIfLost();
 
     // Raises unless the connection is open and used from its own thread.
     void checkUsable(const QString& what) const;
+    bool usable() const;
 
 private:
     friend class TADOQuery;

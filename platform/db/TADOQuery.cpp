@@ -3,9 +3,9 @@
 #include "platform/core/Win1252.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOConnection.h"
+#include "platform/db/Cursor_p.h"
 #include "platform/db/db_p.h"
 
-#include <QSqlError>
 #include <QSqlField>
 
 namespace zel {
@@ -45,26 +45,22 @@ QString TADOQuery::label() const {
     return objectName().isEmpty() ? QStringLiteral("the query") : QStringLiteral("the query ") + objectName();
 }
 
-void TADOQuery::fail(const QString& what, const QSqlError& error) {
-    QString motivo = error.text().trimmed();
-    if (motivo.isEmpty())
-        motivo = QStringLiteral("the driver gave no reason");
-    const bool perdida = connection_->closeIfLost(error); // may release stmt_
-    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, label(), motivo);
+void TADOQuery::fail(const QString& what, const QString& reason) {
+    const bool perdida = connection_->closeIfLost(); // may release stmt_
+    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, label(), reason);
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
     throw EADOError(paraWin1252(connection_->scrub(texto)), perdida);
 }
 
 void TADOQuery::prepare() {
-    stmt_.emplace(connection_->database());
-    stmt_->setForwardOnly(true);
-    stmt_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!stmt_->prepare(positionalSql_)) {
-        const QSqlError e = stmt_->lastError();
-        stmt_.reset();
-        fail(QStringLiteral("prepare"), e);
+    stmt_.reset();
+    try {
+        stmt_ = db_p::Cursor::prepara(connection_->database(), positionalSql_);
+    } catch (const db_p::FalhaCursor& f) {
+        fail(QStringLiteral("prepare"), f.texto);
     }
+    record_ = stmt_->record();
     preparedGeneration_ = connection_->generation();
     ++prepares_;
 }
@@ -74,59 +70,54 @@ void TADOQuery::Open() {
         return;
     if (!connection_)
         throw EADOError(paraWin1252(QStringLiteral("cannot open %1: it has no connection").arg(label())), false);
-    connection_->checkUsable(QStringLiteral("open ") + label());
+    if (!connection_->usable())
+        connection_->checkUsable(QStringLiteral("open ") + label());
     if (!stmt_ || preparedGeneration_ != connection_->generation())
         prepare();
 
-    for (std::size_t i = 0; i < positionalNames_.size(); ++i) {
-        const TParameter* p = Parameters.FindParam(positionalNames_[i]);
-        if (!p)
-            throw EADOError("cannot open " + paraWin1252(label()) + ": parameter '" + positionalNames_[i] +
-                                "' not found",
-                            false);
-        stmt_->bindValue(int(i), p->IsNull() ? QVariant(QMetaType::fromType<QString>())
-                                             : QVariant(paraQString(*p->Value)));
-    }
-    if (!stmt_->exec()) {
-        const QSqlError e = stmt_->lastError();
-        stmt_->finish();
-        fail(QStringLiteral("open"), e);
-    }
-    record_ = stmt_->record();
-    const int n = record_.count();
     rows_.clear();
     row_ = 0;
-    if (CursorLocation == TCursorLocation::clUseServer) {
-        active_ = true;
-        eof_ = !stmt_->next();
-        return;
-    }
-    // SQLite stores 2 in a NUMERIC column as an integer: a column that the
-    // driver declares floating point reads as floating point throughout.
-    std::vector<bool> flutuante(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c)
-        flutuante[std::size_t(c)] = record_.field(c).metaType().id() == QMetaType::Double;
-    while (stmt_->next()) {
-        std::vector<QVariant> linha;
-        linha.reserve(std::size_t(n));
-        for (int c = 0; c < n; ++c) {
-            QVariant v = stmt_->value(c);
-            if (flutuante[std::size_t(c)] && !v.isNull() && v.metaType().id() != QMetaType::Double)
-                v = QVariant(v.toDouble());
-            linha.push_back(std::move(v));
+    const char* etapa = "open";
+    try {
+        for (std::size_t i = 0; i < positionalNames_.size(); ++i) {
+            const TParameter* p = Parameters.FindParam(positionalNames_[i]);
+            if (!p)
+                throw EADOError("cannot open " + paraWin1252(label()) + ": parameter '" + positionalNames_[i] +
+                                    "' not found",
+                                false);
+            stmt_->bind(int(i), p->Value);
         }
-        rows_.push_back(std::move(linha));
+        stmt_->exec();
+        record_ = stmt_->record();
+        if (CursorLocation == TCursorLocation::clUseServer) {
+            active_ = true;
+            eof_ = !stmt_->next();
+            return;
+        }
+        etapa = "read";
+        const int n = record_.count();
+        while (stmt_->next()) {
+            std::vector<QVariant> linha;
+            linha.reserve(std::size_t(n));
+            for (int c = 0; c < n; ++c)
+                linha.push_back(stmt_->value(c));
+            rows_.push_back(std::move(linha));
+        }
+    } catch (const db_p::FalhaCursor& f) {
+        active_ = false;
+        eof_ = true;
+        if (stmt_)
+            stmt_->finish();
+        fail(QString::fromLatin1(etapa), f.texto);
     }
-    const QSqlError e = stmt_->lastError();
+    // Every row is here: the statement lets the database go.
     stmt_->finish();
-    if (e.isValid())
-        fail(QStringLiteral("read"), e);
     active_ = true;
     eof_ = rows_.empty();
 }
 
 void TADOQuery::Close() {
-    if (stmt_ && stmt_->isActive())
+    if (stmt_)
         stmt_->finish();
     rows_.clear();
     row_ = 0;
@@ -138,13 +129,11 @@ void TADOQuery::Next() {
     if (!active_ || eof_)
         return;
     if (CursorLocation == TCursorLocation::clUseServer) {
-        if (!stmt_->next()) {
-            eof_ = true;
-            const QSqlError e = stmt_->lastError();
-            if (e.isValid()) {
-                Close();
-                fail(QStringLiteral("read"), e);
-            }
+        try {
+            eof_ = !stmt_->next();
+        } catch (const db_p::FalhaCursor& f) {
+            Close();
+            fail(QStringLiteral("read"), f.texto);
         }
         return;
     }
@@ -177,7 +166,7 @@ QVariant TADOQuery::FieldByName(QStringView name) const {
     return FieldValue(i);
 }
 
-QSqlQuery& TADOQuery::cursor() {
+db_p::Cursor& TADOQuery::cursor() {
     if (!active_ || CursorLocation != TCursorLocation::clUseServer || !stmt_)
         throw EDatabaseError(paraWin1252(label()) + ": no server cursor is open");
     return *stmt_;

@@ -12,8 +12,6 @@
 #include "platform/db/TParameters.h"
 
 #include <QObject>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +23,7 @@
 namespace zel {
 
 class TADOConnection;
+namespace db_p { class Cursor; }
 
 enum class TCursorLocation { clUseClient, clUseServer };
 
@@ -67,7 +66,7 @@ public:
 
     // For the provider: the live statement of a server cursor standing on
     // the current row.
-    QSqlQuery& cursor();
+    db_p::Cursor& cursor();
     // How many times the statement was prepared.
     quint64 prepareCount() const { return prepares_; }
 
@@ -76,13 +75,13 @@ private:
     void releaseStatement();   // the connection is closing
     void prepare();
     QString label() const;
-    [[noreturn]] void fail(const QString& what, const QSqlError& error);
+    [[noreturn]] void fail(const QString& what, const QString& reason);
 
     TADOConnection* connection_ = nullptr;
     QStringList sql_;
     QString positionalSql_;
     std::vector<std::string> positionalNames_;
-    std::optional<QSqlQuery> stmt_;
+    std::unique_ptr<db_p::Cursor> stmt_;
     quint64 preparedGeneration_ = 0;
     quint64 prepares_ = 0;
     bool active_ = false;

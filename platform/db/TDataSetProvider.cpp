@@ -3,13 +3,11 @@
 #include "platform/core/Win1252.h"
 #include "platform/db/TADOConnection.h"
 #include "platform/db/TADOQuery.h"
+#include "platform/db/Cursor_p.h"
 #include "platform/db/db_p.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlField>
-#include <QSqlResult>
-#include <sqlite3.h>
 
 namespace zel {
 namespace {
@@ -24,20 +22,7 @@ struct Coluna {
 // Days of the data-packet format: day 1 is 0001-01-01.
 const qint64 kDia1 = QDate(1, 1, 1).toJulianDay();
 
-// The declared type of a SQLite result column ("VARCHAR(50)"), which Qt does
-// not pass on; empty for an expression.
-QString tipoDeclaradoSqlite(const QSqlQuery& q, int coluna) {
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return {};
-    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
-    if (!stmt)
-        return {};
-    const char* t = sqlite3_column_decltype(stmt, coluna);
-    return t ? QString::fromUtf8(t) : QString();
-}
-
-Coluna coluna(const QSqlQuery& q, const QSqlField& f, int i, Engine engine, bool restricoes) {
+Coluna coluna(const QSqlField& f, Engine engine, bool restricoes) {
     Coluna c;
     c.def.name = db_p::win1252(f.name());
     if (restricoes && f.requiredStatus() == QSqlField::Required)
@@ -99,9 +84,7 @@ Coluna coluna(const QSqlQuery& q, const QSqlField& f, int i, Engine engine, bool
     default:
         break;
     }
-    int largura = f.length() > 0 ? f.length() : 0;
-    if (largura == 0 && engine == Engine::SQLite)
-        largura = db_p::larguraDeclarada(tipoDeclaradoSqlite(q, i));
+    const int largura = f.length() > 0 ? f.length() : 0;
     if (largura > 0 && largura <= 0xFFFF) {
         c.leitura = Leitura::Texto;
         c.def.type = FieldType::String;
@@ -124,30 +107,36 @@ Coluna coluna(const QSqlQuery& q, const QSqlField& f, int i, Engine engine, bool
                         " in row " + std::to_string(linha + 1) + " does not convert to its type");
 }
 
-void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, const QVariant& v,
+void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, db_p::Cursor& q, std::string& tmp,
               std::size_t linha) {
-    if (v.isNull())
+    const int i = int(col);
+    if (q.isNull(i))
         return; // every cell of a new row starts null
     bool ok = true;
     switch (c.leitura) {
     case Leitura::Texto:
     case Leitura::Memo:
-        b.setBytes(col, db_p::win1252(v.toString()));
+        b.setBytes(col, q.texto(i, tmp));
         return;
     case Leitura::Inteiro: {
-        const qlonglong n = v.toLongLong(&ok);
+        const long long n = q.inteiro(i, ok);
         if (!ok)
-            naoConverte(c, linha, v);
+            naoConverte(c, linha, q.value(i));
         b.setInt(col, n);
         return;
     }
     case Leitura::Real: {
-        const double d = v.toDouble(&ok);
+        const double d = q.real(i, ok);
         if (!ok)
-            naoConverte(c, linha, v);
+            naoConverte(c, linha, q.value(i));
         b.setDouble(col, d);
         return;
     }
+    default:
+        break;
+    }
+    const QVariant v = q.value(i);
+    switch (c.leitura) {
     case Leitura::Logico:
         b.setBool(col, v.toBool());
         return;
@@ -178,6 +167,8 @@ void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, const QVar
         b.setBytes(col, std::string_view(a.constData(), std::size_t(a.size())));
         return;
     }
+    default:
+        return;
     }
 }
 
@@ -208,23 +199,22 @@ DataPacket TDataSetProvider::GetData() {
     ds->CursorLocation = TCursorLocation::clUseServer;
     ds->Open();
 
-    QSqlQuery& q = ds->cursor();
+    db_p::Cursor& q = ds->cursor();
     const Engine engine = ds->Connection()->settings().engine;
     const QSqlRecord& rec = ds->Record();
     std::vector<Coluna> colunas;
     std::vector<FieldDef> defs;
     for (int i = 0; i < rec.count(); ++i) {
-        colunas.push_back(coluna(q, rec.field(i), i, engine, Constraints));
+        colunas.push_back(coluna(rec.field(i), engine, Constraints));
         defs.push_back(colunas.back().def);
     }
     DataPacketBuilder b(std::move(defs));
-    if (q.driver() && q.driver()->hasFeature(QSqlDriver::QuerySize) && q.size() > 0)
-        b.reserve(std::size_t(q.size()));
+    std::string tmp;
     std::size_t linha = 0;
     while (!ds->Eof()) {
         b.addRow();
         for (std::size_t c = 0; c < colunas.size(); ++c)
-            poeValor(b, c, colunas[c], q.value(int(c)), linha);
+            poeValor(b, c, colunas[c], q, tmp, linha);
         ++linha;
         ds->Next();
     }
