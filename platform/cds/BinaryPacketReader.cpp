@@ -30,6 +30,8 @@ enum class Slot : std::uint8_t {
     Word8,              // 8 bytes kept as they are: doubles, date-times
     VarBytes,           // a length of `size` bytes, then that many bytes
     VarWide,            // as VarBytes, an even length
+    // Fixed-size slots kept as bytes come last: the first pass counts their
+    // bytes from FixedString on.
     FixedString,        // `size` bytes, up to the first NUL
     FixedWide,          // `size` bytes, up to the first NUL code unit
     FixedBytes,         // `size` bytes
@@ -317,87 +319,103 @@ std::size_t fixedWideLength(const unsigned char* v, std::size_t size) {
     return size;
 }
 
+// The first pass. Local copies of the cursor keep it in registers.
 void Reader::scanRecords(std::int32_t count) {
     const std::size_t fieldCount = fields_.size();
     const std::size_t mapBytes = (fieldCount + 3) / 4;
+    const unsigned char* const p = p_;
+    const std::size_t size = size_;
+    std::size_t pos = pos_;
+    const Plan* const plans = plans_.data();
     arenaBytes_.assign(fieldCount, 0);
+    std::size_t* const arena = arenaBytes_.data();
     std::string bcdText;
+    std::size_t kept = 0;
     for (std::int32_t r = 0; r < count; ++r) {
-        const std::size_t recordAt = pos_;
-        if (left() < 1 + mapBytes)
-            fault("truncated record " + std::to_string(r + 1), pos_);
-        const unsigned status = p_[pos_];
-        const unsigned char* map = p_ + pos_ + 1;
-        pos_ += 1 + mapBytes;
+        const std::size_t recordAt = pos;
+        if (size - pos < 1 + mapBytes)
+            fault("truncated record " + std::to_string(r + 1), pos);
+        const unsigned status = p[pos];
+        const unsigned char* map = p + pos + 1;
+        pos += 1 + mapBytes;
         const bool keep = isCurrentRow(status);
-        keptRows_ += keep;
+        kept += keep;
         for (std::size_t i = 0; i < fieldCount; ++i) {
             const unsigned mark = (map[i / 4] >> ((i % 4) * 2)) & 3u;
             if (mark != 0) {
                 if (keep && mark != 1)
                     fault("record " + std::to_string(r + 1) +
-                              (mark == 2 ? " is a change that leaves field " + fields_[i].name +
-                                               " unchanged: it needs its original record merged "
-                                               "in, which this reader does not do"
-                                         : " marks field " + fields_[i].name +
-                                               " with the unknown null mark 3"),
-                          recordAt);
+                             (mark == 2 ? " is a change that leaves field " + fields_[i].name +
+                                              " unchanged: it needs its original record merged "
+                                              "in, which this reader does not do"
+                                        : " marks field " + fields_[i].name +
+                                              " with the unknown null mark 3"),
+                         recordAt);
                 continue;
             }
-            const Plan& pl = plans_[i];
-            const std::size_t at = pos_;
-            switch (pl.slot) {
-            case Slot::VarBytes:
-            case Slot::VarWide: {
-                if (left() < pl.size)
-                    fault("truncated record " + std::to_string(r + 1) + " in field " + fields_[i].name, pos_);
-                const std::uint32_t n = loadLength(p_ + pos_, pl.size);
-                pos_ += pl.size;
-                if (n > left())
+            const Plan& pl = plans[i];
+            if (size - pos < pl.size)
+                fault("truncated record " + std::to_string(r + 1) + " in field " + fields_[i].name, pos);
+            if (pl.slot == Slot::VarBytes || pl.slot == Slot::VarWide) {
+                const std::size_t at = pos;
+                const std::uint32_t n = loadLength(p + pos, pl.size);
+                pos += pl.size;
+                if (n > size - pos)
                     fault("value of field " + fields_[i].name + " in record " + std::to_string(r + 1) +
-                              " runs past the end: " + std::to_string(n) + " bytes, " +
-                              std::to_string(left()) + " left",
-                          at);
+                             " runs past the end: " + std::to_string(n) + " bytes, " +
+                             std::to_string(size - pos) + " left",
+                         at);
                 if (pl.slot == Slot::VarWide && n % 2)
                     fault("wide string of field " + fields_[i].name + " in record " +
-                              std::to_string(r + 1) + " has the odd length " + std::to_string(n),
-                          at);
+                             std::to_string(r + 1) + " has the odd length " + std::to_string(n),
+                         at);
                 if (keep)
-                    arenaBytes_[i] += n;
-                pos_ += n;
-                break;
+                    arena[i] += n;
+                pos += n;
+                continue;
             }
-            default:
-                if (left() < pl.size)
-                    fault("truncated record " + std::to_string(r + 1) + " in field " + fields_[i].name, pos_);
-                if (keep) {
-                    if (pl.slot == Slot::Bcd) {
-                        if (const char* why = decimal::decodeBcd(p_ + pos_, pl.minScale, bcdText))
-                            fault("BCD value of field " + fields_[i].name + " in record " +
-                                      std::to_string(r + 1) + " is not readable: it has " + why,
-                                  at);
-                        arenaBytes_[i] += bcdText.size();
-                    } else if (pl.slot == Slot::FixedString) {
-                        arenaBytes_[i] += fixedStringLength(p_ + pos_, pl.size);
-                    } else if (pl.slot == Slot::FixedWide) {
-                        arenaBytes_[i] += fixedWideLength(p_ + pos_, pl.size);
-                    } else if (pl.slot == Slot::FixedBytes) {
-                        arenaBytes_[i] += pl.size;
-                    }
+            if (keep && pl.slot >= Slot::FixedString) {
+                switch (pl.slot) {
+                case Slot::FixedString: arena[i] += fixedStringLength(p + pos, pl.size); break;
+                case Slot::FixedWide: arena[i] += fixedWideLength(p + pos, pl.size); break;
+                case Slot::FixedBytes: arena[i] += pl.size; break;
+                default:
+                    if (const char* why = decimal::decodeBcd(p + pos, pl.minScale, bcdText))
+                        fault("BCD value of field " + fields_[i].name + " in record " +
+                                 std::to_string(r + 1) + " is not readable: it has " + why,
+                             pos);
+                    arena[i] += bcdText.size();
                 }
-                pos_ += pl.size;
             }
+            pos += pl.size;
         }
     }
+    pos_ = pos;
+    keptRows_ = kept;
     for (std::size_t i = 0; i < fieldCount; ++i)
         if (arenaBytes_[i] > std::numeric_limits<std::uint32_t>::max())
             fault("field " + fields_[i].name + " holds more than 4 GiB of values", recordsAt_);
 }
 
+namespace {
+// Where the second pass puts a column's values.
+struct Sink {
+    Slot slot;
+    std::uint16_t size;
+    int minScale;
+    std::uint64_t* words;
+    std::uint32_t* ends;
+    char* arena;
+    std::uint64_t* nulls;
+    std::uint32_t fill;
+};
+} // namespace
+
 // The second pass: the first one has checked every length, so this one only copies.
 void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
     const std::size_t fieldCount = fields_.size();
     const std::size_t mapBytes = (fieldCount + 3) / 4;
+    std::vector<Sink> sinks(fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
         Column& c = d.columns[i];
         if (c.bytes) {
@@ -407,34 +425,45 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
             c.words.resize(keptRows_);
         }
         c.nulls.assign((keptRows_ + 63) / 64, 0);
+        sinks[i] = {plans_[i].slot, plans_[i].size, plans_[i].minScale, c.words.data(),
+                    c.bytes ? c.ends.data() : nullptr, c.arena.data(), c.nulls.data(), 0};
     }
-    std::vector<std::uint32_t> fill(fieldCount, 0);
     std::string bcdText;
+    const unsigned char* const p = p_;
+    std::size_t pos = recordsAt_;
     std::size_t row = 0;
-    pos_ = recordsAt_;
+    Sink* const sink = sinks.data();
     for (std::int32_t r = 0; r < count; ++r) {
-        const unsigned status = p_[pos_];
-        const unsigned char* map = p_ + pos_ + 1;
-        pos_ += 1 + mapBytes;
-        const bool keep = isCurrentRow(status);
+        const bool keep = isCurrentRow(p[pos]);
+        const unsigned char* map = p + pos + 1;
+        pos += 1 + mapBytes;
         for (std::size_t i = 0; i < fieldCount; ++i) {
-            Column& c = d.columns[i];
-            const Plan& pl = plans_[i];
+            Sink& s = sink[i];
             const unsigned mark = (map[i / 4] >> ((i % 4) * 2)) & 3u;
             if (mark != 0) {
                 if (keep) {
-                    c.nulls[row >> 6] |= std::uint64_t(1) << (row & 63);
-                    if (c.bytes)
-                        c.ends[row] = fill[i];
+                    s.nulls[row >> 6] |= std::uint64_t(1) << (row & 63);
+                    if (s.ends)
+                        s.ends[row] = s.fill;
                 }
                 continue;
             }
-            const unsigned char* v = p_ + pos_;
-            std::size_t len = pl.size;
-            const unsigned char* bytes = v;
-            std::size_t byteCount = 0;
+            const unsigned char* v = p + pos;
+            if (s.slot == Slot::VarBytes || s.slot == Slot::VarWide) {
+                const std::uint32_t n = loadLength(v, s.size);
+                pos += s.size + n;
+                if (keep) {
+                    std::memcpy(s.arena + s.fill, v + s.size, n);
+                    s.fill += n;
+                    s.ends[row] = s.fill;
+                }
+                continue;
+            }
+            pos += s.size;
+            if (!keep)
+                continue;
             std::uint64_t word = 0;
-            switch (pl.slot) {
+            switch (s.slot) {
             case Slot::I1: word = std::uint64_t(std::int64_t(std::int8_t(v[0]))); break;
             case Slot::I2: word = std::uint64_t(std::int64_t(load<std::int16_t>(v))); break;
             case Slot::I4: word = std::uint64_t(std::int64_t(load<std::int32_t>(v))); break;
@@ -446,40 +475,34 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
             case Slot::U4: word = load<std::uint32_t>(v); break;
             case Slot::Bool: {
                 bool set = false;
-                for (std::size_t k = 0; k < pl.size; ++k)
+                for (std::size_t k = 0; k < s.size; ++k)
                     set |= v[k] != 0;
                 word = set;
                 break;
             }
-            case Slot::VarBytes:
-            case Slot::VarWide:
-                byteCount = loadLength(v, pl.size);
-                bytes = v + pl.size;
-                len = pl.size + byteCount;
-                break;
-            case Slot::FixedString: byteCount = fixedStringLength(v, pl.size); break;
-            case Slot::FixedWide: byteCount = fixedWideLength(v, pl.size); break;
-            case Slot::FixedBytes: byteCount = pl.size; break;
-            case Slot::Bcd:
-                decimal::decodeBcd(v, pl.minScale, bcdText);
-                bytes = reinterpret_cast<const unsigned char*>(bcdText.data());
-                byteCount = bcdText.size();
-                break;
-            }
-            pos_ += len;
-            if (!keep)
+            default: {
+                const unsigned char* bytes = v;
+                std::size_t n = s.size;
+                if (s.slot == Slot::FixedString) {
+                    n = fixedStringLength(v, s.size);
+                } else if (s.slot == Slot::FixedWide) {
+                    n = fixedWideLength(v, s.size);
+                } else if (s.slot == Slot::Bcd) {
+                    decimal::decodeBcd(v, s.minScale, bcdText);
+                    bytes = reinterpret_cast<const unsigned char*>(bcdText.data());
+                    n = bcdText.size();
+                }
+                std::memcpy(s.arena + s.fill, bytes, n);
+                s.fill += std::uint32_t(n);
+                s.ends[row] = s.fill;
                 continue;
-            if (c.bytes) {
-                if (byteCount)
-                    std::memcpy(c.arena.data() + fill[i], bytes, byteCount);
-                fill[i] += std::uint32_t(byteCount);
-                c.ends[row] = fill[i];
-            } else {
-                c.words[row] = word;
             }
+            }
+            s.words[row] = word;
         }
         row += keep;
     }
+    pos_ = pos;
 }
 
 DataPacket Reader::read() {

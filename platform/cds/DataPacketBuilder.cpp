@@ -41,8 +41,6 @@ bool fitsUnsigned(std::uint64_t v, unsigned size) {
     return size == 0 || size >= 8 || v < (std::uint64_t(1) << (size * 8));
 }
 
-template <class> constexpr bool kAlwaysFalse = false;
-
 } // namespace
 
 DataPacketBuilder::DataPacketBuilder(std::vector<FieldDef> fields,
@@ -242,7 +240,7 @@ void DataPacketBuilder::set(std::size_t col, const Value& value) {
                     t.mismatch("wide string");
                 t.bytes(std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * 2));
             } else {
-                static_assert(kAlwaysFalse<T>, "a value type without a cell");
+                static_assert(sizeof(T) == 0, "a value type without a cell");
             }
         },
         value);

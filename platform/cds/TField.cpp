@@ -76,16 +76,20 @@ std::string generalFloat(double v) {
                 out += digits.substr(whole);
             }
         } else {
-            out += "0" + sep;
+            out += '0';
+            out += sep;
             out.append(std::size_t(-exponent - 1), '0');
             out += digits;
         }
         return out;
     }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1)
-        out += sep + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out += digits[0];
+    if (digits.size() > 1) {
+        out += sep;
+        out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
     return out;
 }
 
@@ -243,8 +247,10 @@ std::string TField::AsString() const {
             --day;
         }
         std::string s = dateText(day);
-        if (t)
-            s += " " + timeText(t);
+        if (t) {
+            s += ' ';
+            s += timeText(t);
+        }
         return s;
     }
     case FieldType::String:

@@ -394,19 +394,19 @@ void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) 
             refuse("not a decimal number of at most 64 digits");
         return builder_->set(col, Bcd{scratch_, 0, 0});
     case FieldType::Date: {
-        std::int64_t d;
+        std::int64_t d = 0;
         if (s->size() != 8 || !parseDate(*s, 0, d))
             refuse("not a date YYYYMMDD");
         return builder_->set(col, Date{std::int32_t(d)});
     }
     case FieldType::Time: {
-        std::int64_t ms;
+        std::int64_t ms = 0;
         if (!parseTime(*s, 0, ms))
             refuse("not a time HH:MM:SSmmm");
         return builder_->set(col, Time{std::int32_t(ms)});
     }
     case FieldType::DateTime: {
-        std::int64_t d, ms = 0;
+        std::int64_t d = 0, ms = 0;
         if (!parseDate(*s, 0, d) ||
             !(s->size() == 8 || ((*s)[8] == 'T' && parseTime(*s, 9, ms))))
             refuse("not a date-time YYYYMMDDTHH:MM:SSmmm");
