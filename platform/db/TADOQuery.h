@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 

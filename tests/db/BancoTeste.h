@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace teste {
@@ -16,6 +17,7 @@ namespace teste {
 enum class Motor { SQLite, PostgreSQL };
 
 std::string nomeMotor(Motor m);
+inline void PrintTo(Motor m, std::ostream* os) { *os << nomeMotor(m); }
 
 // The base connection string of the test server; fails the test (never
 // skips) when scripts/test did not start one.

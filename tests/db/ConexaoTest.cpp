@@ -201,7 +201,8 @@ protected:
         w.ConnectionString = cs();
         w.Open();
         w.Execute(QStringLiteral("CREATE TABLE T (ID INTEGER, DS VARCHAR(20), VR NUMERIC(10,2))"));
-        w.Execute(QStringLiteral("INSERT INTO T VALUES (1, 'res1', 1.5), (2, 'RES1', NULL), (3, 'a''b', 2)"));
+        w.Execute(QStringLiteral("INSERT INTO T VALUES (1, 'res1', 1.5), (2, 'RES1', NULL), (3, 'a''b', 2), "
+                                 "(4, 'Jo\u00E3o', 3)"));
     }
     QString cs() const { return QStringLiteral("Provider=SQLite;Data Source=") + caminho("t.db"); }
     std::unique_ptr<zel::TADOConnection> leitura() const {
@@ -223,7 +224,7 @@ TEST_F(sqlite_conexao, session_makes_like_case_sensitive) {
     std::vector<QString> ds;
     for (; !q.Eof(); q.Next())
         ds.push_back(q.FieldByName(u"ds").toString());
-    EXPECT_EQ(ds, (std::vector<QString>{QStringLiteral("res1"), QStringLiteral("a'b")}));
+    EXPECT_EQ(ds, (std::vector<QString>{QStringLiteral("res1"), QStringLiteral("a'b"), QString::fromUtf8("João")}));
 }
 
 TEST_F(sqlite_conexao, module_connection_is_read_only_and_survives_a_refused_write) {
@@ -254,6 +255,13 @@ TEST_F(sqlite_conexao, parameters_are_bound_whole_and_colons_in_text_stay) {
     EXPECT_THROW(q.FieldByName(u"NADA"), zel::EDatabaseError);
     q.Next();
     EXPECT_TRUE(q.Eof());
+
+    // Windows-1252 in, the database's Unicode matched, Windows-1252 out
+    q.Close();
+    q.Parameters.ParamByName("p_ds").SetValue("Jo\xE3o");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName(u"ID").toInt(), 4);
 }
 
 TEST_F(sqlite_conexao, failed_session_setup_leaves_the_connection_closed) {
