@@ -46,7 +46,6 @@ BancoTeste::BancoTeste(Motor motor) : motor_(motor) {
         admin.Mode = zel::ConnectMode::ReadWrite;
         admin.ConnectionString = cs.toString();
         admin.Open();
-        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nomePg_));
         admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(nomePg_));
         cs.set(QStringLiteral("Database"), nomePg_);
         conexao_ = cs.toString();

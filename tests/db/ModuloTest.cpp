@@ -208,6 +208,15 @@ TEST_P(Modulo, card_lookup_finds_the_whole_identifier) {
     EXPECT_TRUE(rdmTecladoGenerico->adqComandaMifare->Active());
 }
 
+TEST_P(Modulo, card_query_left_open_holds_up_no_writer) {
+    ASSERT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
+    ASSERT_TRUE(rdmTecladoGenerico->adqComandaMifare->Active());
+    // The host's till writes while the keypad's lookup stands open.
+    ASSERT_NO_THROW(banco->executa(QStringLiteral("INSERT INTO COMANDAZEL (CDCARTAOMIFARE, DSCOMANDAZEL) "
+                                                  "VALUES ('0455AA9000', '55')")));
+    EXPECT_EQ(cartao(QStringLiteral("0455AA9000")).texto, "55");
+}
+
 TEST_P(Modulo, card_query_is_prepared_once_and_kept) {
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
