@@ -225,7 +225,8 @@ FieldDef Reader::field() {
                 fault("property " + p.name + " of field " + f.name + " is not an integer", propsAt);
             (p.name == "WIDTH" ? f.width : f.decimals) = v;
         } else if (p.name == "SUBTYPE") {
-            if ((p.type & 0x3F) != 9 || (p.type & 0x80) || p.values.size() != 1)
+            // Whatever its type code, its bytes are the subtype's name.
+            if ((p.type & 0x80) || p.values.size() != 1)
                 fault("property SUBTYPE of field " + f.name + " is not a text", propsAt);
             const std::string& v = p.values[0];
             f.subtype = v.substr(0, v.find('\0'));

@@ -511,8 +511,99 @@ DataPacket Reader::readPacket() {
 
 } // namespace
 
+namespace {
+
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t more = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+        if (more == 0 || s.size() - i <= more)
+            return false;
+        for (std::size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+bool declaresEncoding(std::string_view b) {
+    if (!b.starts_with("<?xml"))
+        return false;
+    return b.substr(0, b.find("?>")).find("encoding") != std::string_view::npos;
+}
+
+// Line breaks and tabs written as they are inside attribute values stand
+// for themselves in the platform's packets (a memo's lines), where a plain
+// XML parser would turn them into blanks: they become character references.
+// Only the bytes of tags are looked at; ASCII-compatible encodings only.
+bool protectAttributeBlanks(std::string_view in, std::string& out) {
+    bool changed = false;
+    out.clear();
+    std::size_t i = 0;
+    auto skipTo = [&](std::string_view end) {
+        const auto at = in.find(end, i);
+        const std::size_t stop = at == std::string_view::npos ? in.size() : at + end.size();
+        out.append(in.substr(i, stop - i));
+        i = stop;
+    };
+    while (i < in.size()) {
+        const char c = in[i];
+        if (c != '<') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const std::string_view rest = in.substr(i);
+        if (rest.starts_with("<!--")) { skipTo("-->"); continue; }
+        if (rest.starts_with("<![CDATA[")) { skipTo("]]>"); continue; }
+        if (rest.starts_with("<?")) { skipTo("?>"); continue; }
+        if (rest.starts_with("<!")) { skipTo(">"); continue; }
+        char quote = 0;
+        for (; i < in.size(); ++i) {
+            const char t = in[i];
+            if (quote) {
+                if (t == quote)
+                    quote = 0;
+                else if (t == '\n' || t == '\r' || t == '\t') {
+                    out += t == '\n' ? "&#10;" : t == '\r' ? "&#13;" : "&#9;";
+                    changed = true;
+                    continue;
+                }
+            } else if (t == '"' || t == '\'') {
+                quote = t;
+            } else if (t == '>') {
+                out.push_back(t);
+                ++i;
+                break;
+            }
+            out.push_back(t);
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
 DataPacket readXmlPacket(std::string_view bytes) {
-    return Reader(bytes).read();
+    std::string_view b = bytes;
+    if (b.starts_with("\xFF\xFE") || b.starts_with("\xFE\xFF") || (b.size() > 1 && b[1] == '\0'))
+        return Reader(b).read(); // UTF-16: left to the XML reader as it is
+    std::string converted, protectedText;
+    const std::size_t bom = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // A document that declares no encoding is UTF-8; one that is not valid
+    // UTF-8 was saved with the station's 8-bit code page.
+    if (!bom && !declaresEncoding(b) && !validUtf8(b)) {
+        converted = win1252ParaUtf8(b);
+        b = converted;
+    }
+    if (protectAttributeBlanks(b, protectedText))
+        b = protectedText;
+    return Reader(b).read();
 }
 
 } // namespace zel

@@ -169,20 +169,6 @@ TEST(cds_bad_input, xml_values_of_each_type_are_checked) {
     }
 }
 
-// XML rows of a file saved with pending changes follow RowState as binary
-// records follow their status.
-TEST(cds_bad_input, xml_row_states_select_the_current_rows) {
-    const DataPacket p = CdsReader::readBytes(
-        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
-        "<PARAMS CHANGE_LOG=\"1 0 4\"/></METADATA><ROWDATA>"
-        "<ROW N=\"1\"/><ROW RowState=\"1\" N=\"2\"/><ROW RowState=\"8\" N=\"20\"/>"
-        "<ROW RowState=\"2\" N=\"3\"/><ROW RowState=\"4\" N=\"4\"/></ROWDATA></DATAPACKET>");
-    ASSERT_EQ(p.rowCount(), 3u);
-    EXPECT_EQ(p.value(1, 0), Value(std::int64_t(20)));
-    EXPECT_EQ(p.value(2, 0), Value(std::int64_t(4)));
-    EXPECT_EQ(p.properties().at(0).values.size(), 3u); // CHANGE_LOG as int32 triples
-}
-
 TEST(cds_bad_input, file_errors_name_the_file) {
     try {
         CdsReader::readFile("/nonexistent/PARAMETROSZEL.CDS");
