@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -89,6 +90,29 @@ QString textoValor(const zel::Value& v) {
                 return QString::fromUtf16(x.data(), qsizetype(x.size()));
         },
         v);
+}
+
+// The first occurrence of agulha in [inicio, inicio + tamanho), or null.
+// The first byte is found with memchr, which runs through the arena far
+// faster than a general substring search does for the short texts an
+// operator types.
+const char* procura(const char* inicio, std::size_t tamanho, const std::string& agulha) {
+    const std::size_t n = agulha.size();
+    const char primeiro = agulha[0];
+    const char* fim = inicio + tamanho;
+    const char* p = inicio;
+    while (std::size_t(fim - p) >= n) {
+        p = static_cast<const char*>(std::memchr(p, primeiro, std::size_t(fim - p) - n + 1));
+        if (!p)
+            return nullptr;
+        std::size_t i = 1;
+        while (i < n && p[i] == agulha[i])
+            ++i;
+        if (i == n)
+            return p;
+        ++p;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -180,13 +204,13 @@ QVariant ModeloPesquisa::headerData(int secao, Qt::Orientation orientacao, int p
     return colunas_[std::size_t(secao)].rotulo;
 }
 
-void ModeloPesquisa::montaChaves() {
-    if (!inicio_.empty() || total_ == 0)
-        return;
+bool ModeloPesquisa::PreparaChaves(std::size_t linhas) {
+    std::size_t r = inicio_.size() - 1;
+    const std::size_t fim = std::min(total_, r + linhas);
+    if (r == 0)
+        chaves_.reserve(total_ * (colunas_.size() * 8 + 16));
     inicio_.reserve(total_ + 1);
-    chaves_.reserve(total_ * colunas_.size() * 12);
-    for (std::size_t r = 0; r < total_; ++r) {
-        inicio_.push_back(chaves_.size());
+    for (; r < fim; ++r) {
         for (const Coluna& c : colunas_) {
             if (c.tipo == zel::FieldType::String)
                 acrescentaMinusculas(chaves_, pacote_.bytes(r, std::size_t(c.indice)));
@@ -194,14 +218,34 @@ void ModeloPesquisa::montaChaves() {
                 acrescentaMinusculas(chaves_, zel::paraWin1252(textoCelula(r, c)));
             chaves_.push_back(kSeparador);
         }
+        inicio_.push_back(chaves_.size());
     }
-    inicio_.push_back(chaves_.size());
+    return chavesProntas();
 }
 
 bool ModeloPesquisa::contem(std::size_t linha, const std::string& agulha) const {
     const char* inicio = chaves_.data() + inicio_[linha];
     const std::size_t tamanho = inicio_[linha + 1] - inicio_[linha];
-    return ::memmem(inicio, tamanho, agulha.data(), agulha.size()) != nullptr;
+    return procura(inicio, tamanho, agulha) != nullptr;
+}
+
+// Every row at once: one search through the whole arena, skipping to the
+// next row after each hit, so rows without the text cost no call of their own.
+void ModeloPesquisa::procuraEmTodas(const std::string& agulha) {
+    linhas_.clear();
+    const char* base = chaves_.data();
+    std::size_t pos = 0;
+    auto linha = inicio_.begin();
+    while (pos < chaves_.size()) {
+        const char* achado = procura(base + pos, chaves_.size() - pos, agulha);
+        if (!achado)
+            break;
+        const auto deslocamento = std::size_t(achado - base);
+        linha = std::upper_bound(linha, inicio_.end(), deslocamento);
+        const auto r = std::size_t(linha - inicio_.begin()) - 1;
+        linhas_.push_back(int(r));
+        pos = inicio_[r + 1];
+    }
 }
 
 void ModeloPesquisa::Filtra(const QString& filtro) {
@@ -221,16 +265,17 @@ void ModeloPesquisa::Filtra(const QString& filtro) {
         semFiltro_ = false;
         linhas_.clear();
     } else {
-        montaChaves();
+        PreparaChaves(total_);
+        // A filter holding the last one keeps a subset of its rows; looking at
+        // those alone pays while they are few. When most rows are kept, one
+        // pass through the arena is quicker than a search per row.
         const bool estreita = !semFiltro_ && !filtroImpossivel_ && !filtro_.empty() &&
-                              novo.find(filtro_) != std::string::npos;
+                              novo.find(filtro_) != std::string::npos &&
+                              linhas_.size() * 4 < total_;
         if (estreita) {
             std::erase_if(linhas_, [&](int r) { return !contem(std::size_t(r), novo); });
         } else {
-            linhas_.clear();
-            for (std::size_t r = 0; r < total_; ++r)
-                if (contem(r, novo))
-                    linhas_.push_back(int(r));
+            procuraEmTodas(novo);
         }
         semFiltro_ = false;
     }

@@ -42,8 +42,14 @@ public:
 
     // Keeps the rows in which some visible field holds filtro as a
     // substring, case ignored; the empty filter keeps them all. A filter
-    // that extends the last one only looks at the rows that one kept.
+    // that holds the last one may look only at the rows that one kept.
     void Filtra(const QString& filtro);
+
+    // Builds the search keys of up to linhas more rows; true once every row
+    // has its key. The list calls it while idle, so that the first keystroke
+    // finds the keys made; Filtra makes whatever is still missing.
+    bool PreparaChaves(std::size_t linhas);
+    bool chavesProntas() const { return inicio_.size() == total_ + 1; }
 
     // The packet row shown at a row of the list; -1 out of range.
     int linhaDoPacote(int linhaVista) const;
@@ -52,7 +58,7 @@ public:
 private:
     QString textoCelula(std::size_t linha, const Coluna& c) const;
     bool contem(std::size_t linha, const std::string& agulha) const;
-    void montaChaves();
+    void procuraEmTodas(const std::string& agulha);
 
     zel::DataPacket pacote_;
     std::vector<Coluna> colunas_;
@@ -63,11 +69,12 @@ private:
     std::string filtro_;           // the last filter, lower case, Windows-1252
     bool filtroImpossivel_ = false;
 
-    // One arena: for each row its visible fields in lower case, separated by
-    // a byte no filter holds; inicio_[r]..inicio_[r + 1] is row r. Built at
-    // the first filter, so opening the list costs nothing of it.
+    // One arena: for each row its visible fields in lower case, each
+    // followed by a byte no filter holds, so no match spans two fields;
+    // inicio_[r]..inicio_[r + 1] is row r. Built after the list opens, so
+    // opening costs nothing of it; inicio_.size() - 1 rows are built.
     std::string chaves_;
-    std::vector<std::size_t> inicio_;
+    std::vector<std::size_t> inicio_{0};
 
     QColor fundo_[2];
     QColor texto_[2];

@@ -11,6 +11,7 @@
 #include "platform/core/Win1252.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,7 +92,6 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     // The filter line keeps the keyboard; the list moves under it.
     grdPesquisa->setFocusPolicy(Qt::NoFocus);
     grdPesquisa->setFont(fonteArial(16, false));
-    grdPesquisa->setModel(modelo_);
     grdPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdPesquisa->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -104,6 +105,8 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     vertical->setMinimumSectionSize(kAlturaLinha);
     vertical->setDefaultSectionSize(kAlturaLinha);
     vertical->hide();
+    // Sizes first, rows after: set once rows exist, every one of them is resized.
+    grdPesquisa->setModel(modelo_);
 
     QHeaderView* horizontal = grdPesquisa->horizontalHeader();
     horizontal->setFont(fonteArial(16, true));
@@ -195,6 +198,9 @@ void TfrmPesquisa::ligaEventos() {
     connect(grdPesquisa, &QAbstractItemView::doubleClicked, this, &TfrmPesquisa::grdPesquisaDblClick);
     connect(btnConfirma, &QAbstractButton::clicked, this, &TfrmPesquisa::btnConfirmaClick);
     connect(btnCancela, &QAbstractButton::clicked, this, &QDialog::reject);
+    preparo_ = new QTimer(this);
+    preparo_->setInterval(0);
+    connect(preparo_, &QTimer::timeout, this, &TfrmPesquisa::preparaChaves);
     grdPesquisa->viewport()->installEventFilter(this);
 }
 
@@ -224,6 +230,18 @@ void TfrmPesquisa::atualizaVazio() {
     lblVazio->setGeometry(grdPesquisa->viewport()->rect());
     lblVazio->setVisible(vazio);
     btnConfirma->setEnabled(!vazio);
+}
+
+// The search keys are built in slices while the operator reads the list,
+// each slice well within a frame, so the first keystroke finds them made.
+void TfrmPesquisa::preparaChaves() {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!modelo_->PreparaChaves(2048)) {
+        if (relogio.elapsed() >= 4)
+            return;
+    }
+    preparo_->stop();
 }
 
 void TfrmPesquisa::btnConfirmaClick() {
@@ -307,6 +325,8 @@ void TfrmPesquisa::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     dll::CentraSobre(this, parentWidget());
     edtFiltro->setFocus();
+    if (!modelo_->chavesProntas())
+        preparo_->start();
 }
 
 bool PesquisaPadrao(zel::TClientDataSet* cds, int /*inOpcao*/, const std::string& /*stMultiSelecao*/,

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QTableView;
+class QTimer;
 
 namespace zel { class TClientDataSet; }
 namespace dll { class TBlendedBitBtn; }
@@ -59,10 +60,12 @@ private:
     void Escolhe(int linhaVista);
     void moveCursor(int passos);
     void atualizaVazio();
+    void preparaChaves();
     void dimensiona();
 
     zel::TClientDataSet* cds_;
     ModeloPesquisa* modelo_ = nullptr;
+    QTimer* preparo_ = nullptr;
     int escolhido_ = 0;
     QColor fundo_;
 };

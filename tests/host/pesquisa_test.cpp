@@ -1,0 +1,376 @@
+// The pick list over a client dataset: its columns, the filter, picking and
+// cancelling, the empty list.
+
+#include "ModalTeste.h"
+
+#include "host/dll/Cores.h"
+#include "host/dll/TBlendedBitBtn.h"
+#include "host/wbn/ModeloPesquisa.h"
+#include "host/wbn/Rotinas.h"
+#include "host/wbn/TfrmPesquisa.h"
+#include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Pkg_Wbn00738;
+
+namespace {
+
+constexpr int kCor1 = 0x002C5BCC; // orange, 0x00BBGGRR
+constexpr int kCor2 = 0x00E0F0E0;
+constexpr int kCor3 = 0x00602010;
+constexpr int kCor5 = 0x00FFFFFF;
+
+zel::FieldDef campoTexto(const char* nome, int largura) {
+    zel::FieldDef f;
+    f.name = nome;
+    f.type = zel::FieldType::String;
+    f.size = 1;
+    f.varying = true;
+    f.width = largura;
+    return f;
+}
+
+struct Linha {
+    const char* codigo;
+    const char* nome;
+    const char* comanda;
+    const char* oculto;
+    int pessoas;
+};
+
+// Code, name, comanda, a hidden field and a number, as the comanda list
+// shows its consumers.
+class Lista {
+public:
+    explicit Lista(std::vector<Linha> linhas = padrao()) {
+        cds.AddPersistentField({"CDCONSUMIDOR", zel::FieldType::String, 8, "C\xF3" "digo", 8, true});
+        cds.AddPersistentField({"NMCONSUMIDOR", zel::FieldType::String, 40, "Nome", 30, true});
+        cds.AddPersistentField({"DSCOMANDA", zel::FieldType::String, 10, "Nr. Comanda", 10, true});
+        cds.AddPersistentField({"DSOCULTO", zel::FieldType::String, 10, "", 10, false});
+        cds.AddPersistentField({"NRPESSOAS", zel::FieldType::Int, 4, "Pessoas", 4, true});
+        zel::FieldDef pessoas;
+        pessoas.name = "NRPESSOAS";
+        pessoas.type = zel::FieldType::Int;
+        pessoas.size = 4;
+        zel::DataPacketBuilder b({campoTexto("CDCONSUMIDOR", 8), campoTexto("NMCONSUMIDOR", 40),
+                                  campoTexto("DSCOMANDA", 10), campoTexto("DSOCULTO", 10), pessoas});
+        for (const Linha& l : linhas) {
+            b.addRow();
+            b.setBytes(0, l.codigo);
+            b.setBytes(1, l.nome);
+            b.setBytes(2, l.comanda);
+            b.setBytes(3, l.oculto);
+            b.setInt(4, l.pessoas);
+        }
+        cds.SetData(b.finish());
+    }
+
+    static std::vector<Linha> padrao() {
+        return {{"C1", "Jos\xE9 da Silva", "0042", "XYZ", 3},
+                {"C2", "MARIA SOUZA", "0100", "joao", 12},
+                {"C3", "Jo\xE3o Pereira", "7", "", 0},
+                {"C4", "ana maria", "0421", "", 5}};
+    }
+
+    zel::TClientDataSet cds{"cdsConsComan"};
+};
+
+QTableView* grade(QWidget* w) { return filho<QTableView>(w, "grdPesquisa"); }
+QLineEdit* filtro(QWidget* w) { return filho<QLineEdit>(w, "edtFiltro"); }
+
+// The comanda column of every row the list shows now.
+std::vector<std::string> comandas(QWidget* w) {
+    std::vector<std::string> r;
+    QAbstractItemModel* m = grade(w)->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        r.push_back(m->index(i, 2).data().toString().toStdString());
+    return r;
+}
+
+void clica(QWidget* w, const char* nome) {
+    if (auto* b = filho<QWidget>(w, nome))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool pesquisa(Lista& l) {
+    return Pesquisa(&l.cds, 0, "N", kCor1, kCor2, kCor3, kCor5, 0);
+}
+
+using Comandas = std::vector<std::string>;
+
+} // namespace
+
+TEST(pesquisa, shows_the_visible_fields_in_order_with_labels_and_widths) {
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    QAbstractItemModel* m = f.grdPesquisa->model();
+    ASSERT_EQ(m->columnCount(), 4);
+    const QStringList rotulos = {QString::fromUtf8("Código"), "Nome", "Nr. Comanda", "Pessoas"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), rotulos[c]);
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->index(0, 1).data().toString(), QString::fromUtf8("José da Silva"));
+    EXPECT_EQ(m->index(1, 3).data().toString(), "12");
+    const QHeaderView* h = f.grdPesquisa->horizontalHeader();
+    EXPECT_GT(h->sectionSize(1), 2 * h->sectionSize(0)); // 30 characters against 8
+    EXPECT_GE(f.grdPesquisa->rowHeight(0), 44);
+    EXPECT_EQ(f.grdPesquisa->currentIndex().row(), 0);
+    EXPECT_EQ(f.objectName(), "frmPesquisa");
+    EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(f.lblVazio->isVisible());
+}
+
+TEST(pesquisa, station_colours_paint_keys_rows_and_cursor) {
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    QAbstractItemModel* m = f.grdPesquisa->model();
+    EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), dll::paraQColor(kCor2));
+    EXPECT_NE(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), dll::paraQColor(kCor2));
+    EXPECT_EQ(f.grdPesquisa->palette().color(QPalette::Highlight), dll::paraQColor(kCor3));
+    EXPECT_EQ(f.grdPesquisa->palette().color(QPalette::HighlightedText), QColor(Qt::white));
+    EXPECT_EQ(f.findChild<dll::TBlendedBitBtn*>("btnA")->Color(), dll::paraQColor(kCor1));
+    EXPECT_EQ(f.grab().toImage().pixelColor(2, 2), dll::paraQColor(kCor5));
+}
+
+// Filters typed as one text into the filter line, and what each leaves.
+TEST(pesquisa, filter_keeps_rows_holding_the_text_in_a_visible_field_case_ignored) {
+    struct Caso { QString texto; Comandas esperado; };
+    const Caso casos[] = {
+        {"", {"0042", "0100", "7", "0421"}},
+        {"maria", {"0100", "0421"}},
+        {"MaRiA", {"0100", "0421"}},
+        {QString::fromUtf8("JOSÉ"), {"0042"}},
+        {QString::fromUtf8("joão"), {"7"}},
+        {"joao", {}},             // only in the hidden field
+        {"42", {"0042", "0421"}}, // in the comanda
+        {"12", {"0100"}},         // in the number column, as shown
+        {"a s", {"0042", "0100"}},
+        {"1jo", {}},              // no match across two fields
+        {"xyz", {}},
+        {QString::fromUtf8("€"), {}},
+        {QString::fromUtf8("→"), {}}, // a character the code page lacks
+    };
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    for (const auto& c : casos) {
+        f.edtFiltro->setText(c.texto);
+        EXPECT_EQ(comandas(&f), c.esperado) << c.texto.toStdString();
+        EXPECT_EQ(f.lblVazio->isVisible(), c.esperado.empty()) << c.texto.toStdString();
+        if (!c.esperado.empty()) {
+            EXPECT_EQ(f.grdPesquisa->currentIndex().row(), 0) << c.texto.toStdString();
+        }
+    }
+}
+
+TEST(pesquisa, typing_narrows_step_by_step_and_backspace_widens_again) {
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    QTest::keyClicks(f.edtFiltro, "ma");
+    EXPECT_EQ(comandas(&f), (Comandas{"0100", "0421"}));
+    QTest::keyClicks(f.edtFiltro, "ri");
+    EXPECT_EQ(comandas(&f), (Comandas{"0100", "0421"}));
+    QTest::keyClicks(f.edtFiltro, "a ");
+    EXPECT_EQ(comandas(&f), (Comandas{"0100"}));
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    EXPECT_EQ(comandas(&f), (Comandas{"0100", "0421"}));
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    EXPECT_EQ(comandas(&f), (Comandas{"0100", "0421"}));
+    QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+    EXPECT_EQ(comandas(&f), (Comandas{"0042", "0100", "7", "0421"}));
+    // A text changed in the middle is a new filter, not a narrower one.
+    f.edtFiltro->setText("silva");
+    f.edtFiltro->setText("souza");
+    EXPECT_EQ(comandas(&f), (Comandas{"0100"}));
+}
+
+TEST(pesquisa, on_screen_keys_edit_the_filter) {
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    for (const char* k : {"btnA", "btnEspaco", "btnS"})
+        clica(&f, k);
+    EXPECT_EQ(f.edtFiltro->text(), "A S");
+    EXPECT_EQ(comandas(&f), (Comandas{"0042", "0100"}));
+    clica(&f, "btnApaga");
+    EXPECT_EQ(f.edtFiltro->text(), "A ");
+    clica(&f, "btnLimpa");
+    EXPECT_EQ(f.edtFiltro->text(), "");
+    clica(&f, "btn4");
+    clica(&f, "btn2");
+    EXPECT_EQ(comandas(&f), (Comandas{"0042", "0421"}));
+    EXPECT_TRUE(f.edtFiltro->hasFocus() || !f.isActiveWindow());
+}
+
+TEST(pesquisa, enter_picks_the_first_row_the_filter_leaves) {
+    Lista l;
+    l.cds.SetRecNo(1);
+    quandoModal([](QWidget* w) {
+        QTest::keyClicks(w, "MAR"); // typed on the form, not on the line: still filters
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(pesquisa(l));
+    EXPECT_EQ(l.cds.RecNo(), 2);
+    EXPECT_EQ(l.cds.FieldByName("DSCOMANDA").AsString(), "0100");
+}
+
+TEST(pesquisa, arrows_move_the_cursor_within_the_list) {
+    Lista l;
+    quandoModal([](QWidget* w) {
+        QTest::keyClicks(filtro(w), "ma");
+        QTest::keyClick(filtro(w), Qt::Key_Down);
+        QTest::keyClick(filtro(w), Qt::Key_Down); // stops at the last row
+        QTest::keyClick(filtro(w), Qt::Key_Return);
+    });
+    EXPECT_TRUE(pesquisa(l));
+    EXPECT_EQ(l.cds.FieldByName("DSCOMANDA").AsString(), "0421");
+
+    quandoModal([](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_PageDown);
+        QTest::keyClick(w, Qt::Key_Up);
+        clica(w, "btnConfirma");
+    });
+    EXPECT_TRUE(pesquisa(l));
+    EXPECT_EQ(l.cds.RecNo(), 3);
+}
+
+TEST(pesquisa, a_double_tap_picks_the_row_under_it) {
+    Lista l;
+    quandoModal([](QWidget* w) {
+        QTableView* g = grade(w);
+        const QRect r = g->visualRect(g->model()->index(3, 1));
+        // A double tap reaches a widget as press, release, then the double click.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    });
+    EXPECT_TRUE(pesquisa(l));
+    EXPECT_EQ(l.cds.RecNo(), 4);
+    EXPECT_EQ(l.cds.FieldByName("DSCOMANDA").AsString(), "0421");
+}
+
+TEST(pesquisa, cancel_returns_false_and_leaves_the_dataset_where_it_stood) {
+    struct Caso { const char* nome; std::function<void(QWidget*)> cancela; };
+    const Caso casos[] = {
+        {"esc", [](QWidget* w) { QTest::keyClick(filtro(w), Qt::Key_Escape); }},
+        {"button", [](QWidget* w) { clica(w, "btnCancela"); }},
+        {"window close", [](QWidget* w) { w->close(); }},
+    };
+    for (const auto& c : casos) {
+        Lista l;
+        l.cds.SetRecNo(3);
+        quandoModal([&](QWidget* w) {
+            QTest::keyClick(w, Qt::Key_Down);
+            c.cancela(w);
+        });
+        EXPECT_FALSE(pesquisa(l)) << c.nome;
+        EXPECT_EQ(l.cds.RecNo(), 3) << c.nome;
+    }
+}
+
+TEST(pesquisa, an_empty_list_says_so_and_picks_nothing) {
+    Lista l(std::vector<Linha>{});
+    bool aviso = false, confirmaDesligado = false, abertoDepoisDoEnter = false;
+    QString texto;
+    quandoModal([&](QWidget* w) {
+        auto* v = filho<QLabel>(w, "lblVazio");
+        aviso = v->isVisible();
+        texto = v->text();
+        confirmaDesligado = !filho<QWidget>(w, "btnConfirma")->isEnabled();
+        QTest::keyClick(w, Qt::Key_Return);
+        clica(w, "btnConfirma");
+        abertoDepoisDoEnter = w->isVisible();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(pesquisa(l));
+    EXPECT_TRUE(aviso);
+    EXPECT_EQ(texto, "Nenhum registro encontrado.");
+    EXPECT_TRUE(confirmaDesligado);
+    EXPECT_TRUE(abertoDepoisDoEnter);
+}
+
+TEST(pesquisa, a_dataset_that_is_missing_or_closed_is_a_clear_error) {
+    EXPECT_THROW(Pesquisa(nullptr, 0, "N", kCor1, kCor2, kCor3, kCor5, 0), zel::Exception);
+    zel::TClientDataSet fechado("cdsFechado");
+    try {
+        Pesquisa(&fechado, 0, "N", kCor1, kCor2, kCor3, kCor5, 0);
+        ADD_FAILURE() << "a closed dataset was shown";
+    } catch (const zel::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("cdsFechado"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(pesquisa, without_persistent_fields_shows_the_packet_columns_by_name) {
+    zel::DataPacketBuilder b({campoTexto("DSCOMANDA", 10), campoTexto("NMCONSUMIDOR", 20)});
+    b.addRow();
+    b.setBytes(0, "55");
+    b.setBytes(1, "Ana");
+    zel::TClientDataSet cds("cdsSimples");
+    cds.SetData(b.finish());
+    TfrmPesquisa f(&cds, kCor1, kCor2, kCor3, kCor5);
+    QAbstractItemModel* m = f.grdPesquisa->model();
+    ASSERT_EQ(m->columnCount(), 2);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "DSCOMANDA");
+    EXPECT_EQ(m->index(0, 1).data().toString(), "Ana");
+}
+
+// The filter against a plain search, over enough rows that the arena search
+// skips between many hits, with part of the keys built beforehand as the
+// idle slices leave them.
+TEST(pesquisa, filter_agrees_with_a_plain_search_over_many_rows) {
+    const char alfabeto[] = {'a', 'b', 'A', 'B', '1', '2', ' ', '\xE9', '\xC9', '\x8A', '\x9A'};
+    std::uint32_t semente = 12345;
+    auto sorteia = [&](int tamanho) {
+        std::string s;
+        for (int i = 0; i < tamanho; ++i) {
+            semente = semente * 1103515245u + 12345u;
+            s.push_back(alfabeto[(semente >> 16) % sizeof alfabeto]);
+        }
+        return s;
+    };
+    std::vector<std::string> textos;
+    zel::DataPacketBuilder b({campoTexto("A", 8), campoTexto("B", 8)});
+    for (int r = 0; r < 3000; ++r) {
+        b.addRow();
+        textos.push_back(sorteia(1 + r % 5));
+        b.setBytes(0, textos.back());
+        textos.push_back(sorteia(r % 4)); // empty cells too
+        b.setBytes(1, textos.back());
+    }
+    zel::TClientDataSet cds("cdsSorteio");
+    cds.SetData(b.finish());
+
+    Pkg_Wbn00738::ModeloPesquisa modelo(cds);
+    ASSERT_FALSE(modelo.PreparaChaves(1000));
+    const char* filtros[] = {"a", "ab", "ab\xE9", "b", "", "1", "12", "2a", "\xC9", "\xE9" "a", "\x8A",
+                             " ", "a b", "b1", "b", "zz", "z", "a"};
+    for (const char* f : filtros) {
+        const QString filtro = zel::paraQString(f);
+        modelo.Filtra(filtro);
+        std::vector<int> esperado;
+        for (int r = 0; r < 3000; ++r) {
+            const QString a = zel::paraQString(textos[std::size_t(2 * r)]).toLower();
+            const QString c = zel::paraQString(textos[std::size_t(2 * r + 1)]).toLower();
+            if (a.contains(filtro.toLower()) || c.contains(filtro.toLower()))
+                esperado.push_back(r);
+        }
+        std::vector<int> obtido;
+        for (int i = 0; i < modelo.rowCount(); ++i)
+            obtido.push_back(modelo.linhaDoPacote(i));
+        EXPECT_EQ(obtido, esperado) << "filter \"" << zel::win1252ParaUtf8(f) << "\"";
+    }
+    EXPECT_TRUE(modelo.chavesProntas());
+}
