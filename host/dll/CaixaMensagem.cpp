@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -140,6 +143,7 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette pm = lblMensagem->palette();
     pm.setColor(QPalette::WindowText, texto_);
+    pm.setColor(QPalette::Window, fundo_);
     lblMensagem->setPalette(pm);
 
     btnOk = new TBlendedBitBtn(this);
@@ -154,6 +158,7 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     // minimum and what the screen leaves.
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const int maxTela = tela ? tela->availableGeometry().width() - 120 : 560;
+    const int maxAltura = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
     const int maxLargura = std::max(280, std::min(560, maxTela));
     int natural = 0;
     const QFontMetrics fm(fonteTexto);
@@ -161,7 +166,22 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
         natural = std::max(natural, fm.horizontalAdvance(linha) + 4);
     const int largura = std::clamp(natural, 280, maxLargura);
     lblMensagem->setFixedWidth(largura);
-    lblMensagem->setMinimumHeight(lblMensagem->heightForWidth(largura));
+    const int altura = lblMensagem->heightForWidth(largura);
+    lblMensagem->setMinimumHeight(altura);
+    // A text taller than the screen scrolls, so that OK stays in reach.
+    QWidget* areaTexto = lblMensagem;
+    if (altura > maxAltura) {
+        auto* rolagem = new QScrollArea(this);
+        rolagem->setObjectName(QStringLiteral("scrMensagem"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setFocusPolicy(Qt::NoFocus);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem->viewport()->setAutoFillBackground(false);
+        rolagem->setWidget(lblMensagem);
+        rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
+        QScroller::grabGesture(rolagem->viewport(), QScroller::TouchGesture);
+        areaTexto = rolagem;
+    }
 
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(12);
@@ -177,7 +197,7 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     corpo->setContentsMargins(24, 20, 24, 20);
     corpo->setSpacing(16);
     corpo->addLayout(cabeca);
-    corpo->addWidget(lblMensagem);
+    corpo->addWidget(areaTexto);
     corpo->addLayout(rodape);
     corpo->setSizeConstraint(QLayout::SetFixedSize);
 }

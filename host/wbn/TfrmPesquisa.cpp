@@ -48,6 +48,15 @@ QString corCss(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
+// Keys the colour of the window behind them would vanish (a station without
+// a parameter file passes 0 for every colour): they take a grey that shows.
+QColor faceVisivel(const QColor& face, const QColor& fundo) {
+    const int dr = face.red() - fundo.red(), dg = face.green() - fundo.green(), db = face.blue() - fundo.blue();
+    if (dr * dr + dg * dg + db * db >= 64 * 64)
+        return face;
+    return fundo.lightness() > 128 ? QColor(0x80, 0x80, 0x80) : QColor(0xA0, 0xA0, 0xA0);
+}
+
 zel::TClientDataSet& exigeAberto(zel::TClientDataSet* cds) {
     if (!cds)
         throw zel::Exception("cannot open the search list: no dataset was given");
@@ -115,7 +124,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     horizontal->setSectionsClickable(false);
     horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontal->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2;"
-                                             " border: none; border-right: 1px solid %3; padding: 0 8px; }")
+                                             " border: none; border-right: 1px solid %3; padding: 0 4px; }")
                                   .arg(corCss(cabecalho), corCss(dll::CorTextoSobre(cabecalho)),
                                        corCss(fundo_)));
     // A field's display width is in characters of the list's font.
@@ -145,12 +154,14 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     lblVazio->setAlignment(Qt::AlignCenter);
     QPalette pv = lblVazio->palette();
     pv.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    pv.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
     lblVazio->setPalette(pv);
 
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
-    const EstiloTecla tecla{cabecalho, dll::CorTextoSobre(cabecalho), fonteArial(22, false), kTecla};
+    const QColor face = faceVisivel(cabecalho, fundo_);
+    const EstiloTecla tecla{face, dll::CorTextoSobre(face), fonteArial(22, false), kTecla};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { edtFiltro->insert(QString(c)); },
                               [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});

@@ -26,7 +26,8 @@ class ZEL_EXPORT TfrmPesquisa : public QDialog {
 public:
     // The station's colours, 0x00BBGGRR: inCor1 the column headers and the
     // keys, inCor2 every other row, inCor3 the row under the cursor, inCor5
-    // the window's background. Text is black or white, whichever reads.
+    // the window's background. Text is black or white, whichever reads;
+    // keys that would not show on the background are grey.
     // The dataset must be open; it is read, and moved only when a row is picked.
     TfrmPesquisa(zel::TClientDataSet* cds, int inCor1, int inCor2, int inCor3, int inCor5,
                  QWidget* parent = nullptr);

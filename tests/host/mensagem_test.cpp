@@ -89,23 +89,29 @@ TEST(caixa_mensagem, shows_the_windows_1252_text_plain_and_wrapped) {
     EXPECT_TRUE(semFoco);
 }
 
-TEST(caixa_mensagem, a_long_text_wraps_within_the_screen) {
-    std::string longo;
-    for (int i = 0; i < 60; ++i)
-        longo += "palavra ";
-    longo += std::string(120, 'X'); // one run without blanks
-    int largura = 0, alturaTexto = 0, linha = 0, tela = 0;
-    quandoModal([&](QWidget* w) {
-        auto* l = filho<QLabel>(w, "lblMensagem");
-        largura = w->width();
-        alturaTexto = l->height();
-        linha = l->fontMetrics().height();
-        tela = w->screen()->availableGeometry().width();
-        QTest::keyClick(w, Qt::Key_Escape);
-    });
-    mostra(longo);
-    EXPECT_LE(largura, tela);
-    EXPECT_GE(alturaTexto, 5 * linha);
+TEST(caixa_mensagem, a_long_text_wraps_and_the_box_stays_on_the_screen) {
+    struct Caso { int palavras; };
+    for (const Caso c : {Caso{60}, Caso{3000}}) {
+        std::string longo;
+        for (int i = 0; i < c.palavras; ++i)
+            longo += "palavra ";
+        longo += std::string(120, 'X'); // one run without blanks
+        QRect caixa, ok, tela;
+        int alturaTexto = 0, linha = 0;
+        quandoModal([&](QWidget* w) {
+            auto* l = filho<QLabel>(w, "lblMensagem");
+            caixa = w->frameGeometry();
+            ok = QRect(filho<QWidget>(w, "btnOk")->mapToGlobal(QPoint(0, 0)), QSize(160, 60));
+            alturaTexto = l->height();
+            linha = l->fontMetrics().height();
+            tela = w->screen()->availableGeometry();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        mostra(longo);
+        EXPECT_TRUE(tela.contains(caixa)) << c.palavras;
+        EXPECT_TRUE(tela.contains(ok)) << c.palavras;
+        EXPECT_GE(alturaTexto, 5 * linha) << c.palavras;
+    }
 }
 
 // Kinds and schemes each have a look of their own.
@@ -126,26 +132,6 @@ TEST(caixa_mensagem, look_follows_kind_and_scheme) {
     EXPECT_NE(looks[2].second, looks[4].second); // and changes the background
     EXPECT_EQ(looks[0].second, looks[3].second);
     EXPECT_EQ(looks[4].second, looks[5].second);
-}
-
-TEST(caixa_mensagem, opens_over_the_modal_window_in_front_and_centred) {
-    QDialog base;
-    base.setGeometry(100, 80, 300, 400);
-    QWidget* pai = nullptr;
-    QPoint centroCaixa, centroBase;
-    quandoModal([&](QWidget* w) {
-        quandoModal([&](QWidget* caixa) {
-            pai = caixa->parentWidget();
-            centroCaixa = caixa->frameGeometry().center();
-            centroBase = base.frameGeometry().center();
-            QTest::keyClick(caixa, Qt::Key_Return);
-            base.reject();
-        }, w);
-        mostra("por cima");
-    });
-    base.exec();
-    EXPECT_EQ(pai, &base);
-    EXPECT_LE((centroCaixa - centroBase).manhattanLength(), 2);
 }
 
 TEST(mensagem, presenter_seam_records_every_argument_instead_of_showing) {

@@ -139,6 +139,11 @@ TEST(pesquisa, station_colours_paint_keys_rows_and_cursor) {
     EXPECT_EQ(f.grdPesquisa->palette().color(QPalette::HighlightedText), QColor(Qt::white));
     EXPECT_EQ(f.findChild<dll::TBlendedBitBtn*>("btnA")->Color(), dll::paraQColor(kCor1));
     EXPECT_EQ(f.grab().toImage().pixelColor(2, 2), dll::paraQColor(kCor5));
+
+    // Without a parameter file every colour is 0: the keys must still show.
+    TfrmPesquisa preto(&l.cds, 0, 0, 0, 0);
+    EXPECT_NE(preto.findChild<dll::TBlendedBitBtn*>("btnA")->Color(), QColor(Qt::black));
+    EXPECT_EQ(preto.grdPesquisa->palette().color(QPalette::HighlightedText), QColor(Qt::white));
 }
 
 // Filters typed as one text into the filter line, and what each leaves.
