@@ -4,6 +4,7 @@
 // end-to-end tests'.
 
 #include "BancoTeste.h"
+#include "ChamadaModal.h"
 #include "PcscFalso.h"
 #include "TecladoTeste.h"
 
@@ -58,32 +59,11 @@ protected:
         });
     }
 
-    // Calls the entry function; `aberto` runs once the keypad is up. A
-    // keypad still open after five seconds is cancelled, failing the test.
-    bool chama(std::string& valor, std::function<void(QWidget*)> aberto,
-               bool mascarado = false) {
-        QTimer::singleShot(0, [aberto] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                aberto(w);
-        });
-        QTimer guarda;
-        guarda.setSingleShot(true);
-        QObject::connect(&guarda, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the keypad was still open";
-            if (auto* d = frmTecladoGenerico)
-                d->despacha([d] { d->sbtSairClick(d->sbtSair); });
-        });
-        guarda.start(5000);
-        return TecladoNumerico(valor, "Comanda", kComanda, "Informe a comanda.", 10, false, false,
-                               mascarado, "", false);
+    static bool chama(std::string& valor, const std::function<void(QWidget*)>& aberto,
+                      bool mascarado = false) {
+        return chamaComanda(valor, aberto, mascarado);
     }
-
-    // Waits, running the event loop, until the condition holds.
-    static bool espera(const std::function<bool()>& condicao) {
-        for (int i = 0; i < 300 && !condicao(); ++i)
-            QTest::qWait(10);
-        return condicao();
-    }
+    static bool espera(const std::function<bool()>& condicao) { return esperaAte(condicao); }
 
     std::shared_ptr<PcscFalso> pcsc_ = std::make_shared<PcscFalso>();
     std::shared_ptr<Pkg_Wbn00738::PcscBackend> anterior_;

@@ -3,6 +3,7 @@
 // database. Run under AddressSanitizer too: a card read closes the dialog
 // and the reader is freed after its own event has returned.
 
+#include "ChamadaModal.h"
 #include "Estacao.h"
 #include "GravadorMensagens.h"
 
@@ -45,29 +46,10 @@ protected:
         EXPECT_EQ(cartaoMifare, nullptr);
     }
 
-    // The comanda prompt; `aberto` runs once it is up. Cancelled after 15 s.
     static bool chama(std::string& valor, const std::function<void(QWidget*)>& aberto) {
-        QTimer::singleShot(0, [aberto] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                aberto(w);
-        });
-        QTimer guarda;
-        guarda.setSingleShot(true);
-        QObject::connect(&guarda, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the keypad was still open";
-            if (auto* d = frmTecladoGenerico)
-                d->despacha([d] { d->sbtSairClick(d->sbtSair); });
-        });
-        guarda.start(15000);
-        return TecladoNumerico(valor, "Comanda", "Informe a comanda", "Informe a comanda.", 10,
-                               false, false, false, "", false);
+        return chamaComanda(valor, aberto, false, 15000);
     }
-
-    static bool espera(const std::function<bool()>& condicao, int ms = 10000) {
-        for (int i = 0; i < ms / 10 && !condicao(); ++i)
-            QTest::qWait(10);
-        return condicao();
-    }
+    static bool espera(const std::function<bool()>& condicao) { return esperaAte(condicao, 10000); }
 
     std::unique_ptr<Estacao> estacao_;
     GravadorMensagens mensagens_;
