@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -179,7 +178,6 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
         rolagem->viewport()->setAutoFillBackground(false);
         rolagem->setWidget(lblMensagem);
         rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
-        QScroller::grabGesture(rolagem->viewport(), QScroller::TouchGesture);
         areaTexto = rolagem;
     }
 

@@ -79,7 +79,11 @@ TfrmPesquisa::TfrmPesquisa(zel::TClientDataSet* cds, int inCor1, int inCor2, int
     atualizaVazio();
 }
 
-TfrmPesquisa::~TfrmPesquisa() = default;
+// Ungrabbing unregisters the scroller's gesture recognizer: left registered,
+// every list opened would add one that each later gesture runs through.
+TfrmPesquisa::~TfrmPesquisa() {
+    QScroller::ungrabGesture(grdPesquisa->viewport());
+}
 
 void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     setObjectName(QStringLiteral("frmPesquisa"));
