@@ -204,6 +204,20 @@ void TfrmPesquisa::dimensiona() {
         largura = std::min(largura, area.width());
         altura = std::min(altura, area.height());
     }
+    // On a screen narrower than the columns want, every column gives up the
+    // same share of its width (down to its label), so that the comanda and
+    // the consumer stand side by side without scrolling.
+    QHeaderView* cab = grdPesquisa->horizontalHeader();
+    const int disponivel = largura - 24 - (grade - colunas);
+    if (colunas > disponivel && colunas > 0) {
+        const QFontMetrics fm(cab->font());
+        const double fator = double(disponivel) / colunas;
+        const auto& cols = modelo_->colunas();
+        for (int i = 0; i < cab->count(); ++i) {
+            const int minimo = fm.horizontalAdvance(cols[std::size_t(i)].rotulo) + 20;
+            cab->resizeSection(i, std::max(minimo, int(cab->sectionSize(i) * fator)));
+        }
+    }
     grdPesquisa->setMinimumHeight(40 + 2 * kAlturaLinha);
     resize(largura, altura);
 }
