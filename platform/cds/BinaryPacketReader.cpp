@@ -1,5 +1,10 @@
-// The binary data packet: header, field descriptors, dataset properties,
-// records. See the format notes of the project for the layout.
+// The binary data packet, little-endian throughout:
+//   header      signature 96 19 E0 BD, version, 24, field count (u16),
+//               record count (i32), 3, offset of the first record (u16)
+//   fields      name, size, type (low six bits the base type, 0x40 varying,
+//               0x80 array), attributes, properties
+//   properties  of the dataset: a u16 count, then name, size, type, value
+//   records     status byte, two null bits a field, the values present
 //
 // The records are read twice. The first pass checks every length against the
 // bytes that are there and counts what the kept rows need; the second copies

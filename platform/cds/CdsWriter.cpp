@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <limits>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace zel {
@@ -382,14 +383,8 @@ void putAttribute(std::string& out, std::string_view name, std::string_view esca
 // else one made from it (the field then also carries its fieldname).
 std::vector<std::string> attributeNames(const std::vector<FieldDef>& fields) {
     std::vector<std::string> names;
-    auto taken = [&](const std::string& n) {
-        if (n == "RowState")
-            return true;
-        for (const auto& m : names)
-            if (m == n)
-                return true;
-        return false;
-    };
+    std::unordered_set<std::string> used = {"RowState"};
+    auto taken = [&](const std::string& n) { return used.count(n) != 0; };
     for (const auto& f : fields) {
         std::string n = f.name;
         if (!isXmlName(n) || taken(n)) {
@@ -402,6 +397,7 @@ std::vector<std::string> attributeNames(const std::vector<FieldDef>& fields) {
             for (int i = 2; taken(n); ++i)
                 n = stem + "_" + std::to_string(i);
         }
+        used.insert(n);
         names.push_back(std::move(n));
     }
     return names;

@@ -226,6 +226,9 @@ std::string TField::AsString() const {
     const Cell c = cellOf(owner_, decl_.name, column_);
     if (c.null)
         return {};
+    // Texts straight from the packet's bytes: a pick list reads many.
+    if (c.type == FieldType::String || c.type == FieldType::Bytes)
+        return std::string(c.packet->bytes(c.row, c.col));
     const Value v = c.packet->value(c.row, c.col);
     switch (c.type) {
     case FieldType::Int: return std::to_string(std::get<std::int64_t>(v));

@@ -13,6 +13,7 @@
 #include "platform/core/Win1252.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -149,9 +150,11 @@ private:
     QXmlStreamReader x_;
     std::vector<FieldDef> fields_;
     std::vector<XmlField> xml_;
+    QHash<QString, qsizetype> columnOf_; // field index by attrname
     std::vector<Property> props_;
     std::optional<DataPacketBuilder> builder_;
-    std::vector<QStringView> cells_;
+    std::vector<QStringView> cells_;  // the current row's values, by field
+    std::vector<char> present_;       // which of them the row holds
     std::string scratch_;
 };
 
@@ -294,9 +297,9 @@ void Reader::field() {
     default:
         break;
     }
-    for (const XmlField& other : xml_)
-        if (other.attr == xf.attr)
-            fault("two fields have the attrname " + xf.attr.toStdString());
+    if (columnOf_.contains(xf.attr))
+        fault("two fields have the attrname " + xf.attr.toStdString());
+    columnOf_.insert(xf.attr, qsizetype(xml_.size()));
     fields_.push_back(std::move(f));
     xml_.push_back(std::move(xf));
     skip(); // a FIELD's own children (nested fields) are refused by its type
@@ -421,7 +424,7 @@ void Reader::row(std::size_t number) {
     const QXmlStreamAttributes attrs = x_.attributes();
     unsigned status = 0;
     cells_.assign(fields_.size(), QStringView());
-    std::vector<bool> present(fields_.size(), false);
+    present_.assign(fields_.size(), 0);
     std::size_t guess = 0;
     for (const auto& a : attrs) {
         if (a.name() == u"RowState") {
@@ -434,26 +437,24 @@ void Reader::row(std::size_t number) {
         // Rows list their attributes in field order: try the next field first.
         std::size_t col = guess < xml_.size() && xml_[guess].attr == a.name() ? guess : xml_.size();
         if (col == xml_.size())
-            for (std::size_t i = 0; i < xml_.size(); ++i)
-                if (xml_[i].attr == a.name())
-                    col = i;
+            col = std::size_t(columnOf_.value(a.name().toString(), qsizetype(xml_.size())));
         if (col == xml_.size())
             fault("row " + std::to_string(number) + " has the attribute " + win1252(a.name()) +
                   ", which names no field");
         cells_[col] = a.value();
-        present[col] = true;
+        present_[col] = 1;
         guess = col + 1;
     }
     if (isCurrentRow(status)) {
         if (status & kRowModified)
             for (std::size_t i = 0; i < fields_.size(); ++i)
-                if (!present[i])
+                if (!present_[i])
                     fault("row " + std::to_string(number) + " is a change (RowState " +
                           std::to_string(status) + ") without field " + fields_[i].name +
                           ": it needs its original row merged in, which this reader does not do");
         builder_->addRow();
         for (std::size_t i = 0; i < fields_.size(); ++i)
-            if (present[i])
+            if (present_[i])
                 setValue(i, cells_[i], number);
     }
     skip();

@@ -1,6 +1,8 @@
-// The fuzz target's checks on its seed corpus and on every input that once
-// found a fault (tests/data/cds/fuzz), in the ordinary build and under the
-// sanitizers, without libFuzzer.
+// The fuzz target's checks on its seed corpus and on the inputs kept in
+// tests/data/cds/fuzz (counts and lengths that run past the end, which a
+// reader trusting them would allocate for, and any input the fuzzer finds a
+// fault with), in the ordinary build and under the sanitizers, without
+// libFuzzer.
 
 #include <gtest/gtest.h>
 
@@ -42,4 +44,4 @@ std::string data() {
 
 TEST(cds_fuzz_replay, seed_corpus) { replay(fs::path(data()) / "../fuzz/corpus/fuzz_cds", 6); }
 
-TEST(cds_fuzz_replay, inputs_that_found_faults) { replay(fs::path(data()) / "cds/fuzz", 0); }
+TEST(cds_fuzz_replay, kept_inputs) { replay(fs::path(data()) / "cds/fuzz", 6); }
