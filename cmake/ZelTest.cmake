@@ -9,8 +9,10 @@ function(zel_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set(env QT_QPA_PLATFORM=offscreen ZEL_TESTS_DATA=${PROJECT_SOURCE_DIR}/tests/data ${ARG_ENV})
   if(ZEL_SANITIZE)
+    # A report ends the process with 66, which no program of ours uses: the
+    # demo host's own 1 (not confirmed) must not hide one in a child.
     list(APPEND env
-      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:exitcode=66
       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
   endif()
