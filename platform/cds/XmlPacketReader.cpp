@@ -172,6 +172,11 @@ Property xmlProperty(const std::string& name, QStringView text) {
             std::int64_t v;
             if (!a || !parseWhole(*a, v))
                 return false;
+            const bool fits = size == 2 ? v >= 0 && v <= 0xFFFF
+                                        : v >= std::numeric_limits<std::int32_t>::min() &&
+                                              v <= std::numeric_limits<std::int32_t>::max();
+            if (!fits)
+                return false; // kept as the text it is
             std::string raw(size, '\0');
             std::memcpy(raw.data(), &v, size); // little-endian: the low bytes
             p.values.push_back(std::move(raw));
