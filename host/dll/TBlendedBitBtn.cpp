@@ -1,10 +1,48 @@
 #include "host/dll/TBlendedBitBtn.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
+#include <iterator>
 
 namespace dll {
+
+namespace {
+
+// The rounded face, drawn once for each size, colour and radius and then
+// copied: filling an antialiased rounded path costs more than all the rest
+// of a button's paint, and a keypad paints seventeen of them as it opens.
+QPixmap faceArredondada(QSize tamanho, const QColor& cor, int raio, qreal dpr) {
+    // The key packs the inputs into UTF-16 units: cheaper to build than
+    // text, and no other user of the cache makes keys of this shape.
+    const auto w = unsigned(tamanho.width()), h = unsigned(tamanho.height()), r = unsigned(raio);
+    const QRgb rgba = cor.rgba();
+    const char16_t k[] = {
+        u'z', u'e', u'l', u'F',
+        char16_t(w >> 16), char16_t(w), char16_t(h >> 16), char16_t(h),
+        char16_t(r >> 16), char16_t(r), char16_t(rgba >> 16), char16_t(rgba),
+        char16_t(qRound(dpr * 100)),
+    };
+    const QString chave(reinterpret_cast<const QChar*>(k), qsizetype(std::size(k)));
+    QPixmap face;
+    if (QPixmapCache::find(chave, &face))
+        return face;
+    face = QPixmap(tamanho * dpr);
+    face.setDevicePixelRatio(dpr);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(cor);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(tamanho)), raio, raio);
+    }
+    QPixmapCache::insert(chave, face);
+    return face;
+}
+
+} // namespace
 
 TBlendedBitBtn::TBlendedBitBtn(QWidget* parent)
     : QAbstractButton(parent),
@@ -119,11 +157,7 @@ QSize TBlendedBitBtn::sizeHint() const {
 
 void TBlendedBitBtn::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentFace());
-    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-
+    p.drawPixmap(0, 0, faceArredondada(size(), currentFace(), radius_, devicePixelRatio()));
     const QImage& glifo = currentGlyph();
     const QString t = text(); // shared with the button, not copied
     const int gw = glifo.isNull() ? 0 : glifo.width();

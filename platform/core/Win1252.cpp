@@ -1,6 +1,5 @@
 #include "platform/core/Win1252.h"
 
-#include <QList>
 #include <array>
 
 namespace zel {
@@ -44,11 +43,23 @@ QString paraQString(std::string_view s) {
 }
 
 std::string paraWin1252(const QString& text) {
-    std::string r;
-    r.reserve(std::size_t(text.size()));
-    const QList<uint> ucs4 = text.toUcs4();
-    for (char32_t u : ucs4)
-        r.push_back(codifica(u));
+    // Straight over the UTF-16 units: a surrogate pair is one character
+    // the code page cannot hold, and so is a lone surrogate.
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    std::string r(std::size_t(n), '\0');
+    std::size_t o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80) {
+            r[o++] = char(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && d[i + 1].isLowSurrogate())
+            ++i;
+        r[o++] = codifica(u);
+    }
+    r.resize(o);
     return r;
 }
 
