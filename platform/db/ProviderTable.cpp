@@ -46,16 +46,36 @@ int porta(const QString& texto, const QString& provider) {
     return p;
 }
 
+// Whether a value is written in ODBC braces already, as a station's setting
+// may give a driver's name: "{...}" with every "}" inside doubled. Anything
+// else that starts with "{" would end early and let the rest of it read as
+// further attributes.
+bool chaveado(const QString& v) {
+    if (v.size() < 2 || !v.startsWith(u'{') || !v.endsWith(u'}'))
+        return false;
+    for (qsizetype i = 1; i + 1 < v.size(); ++i) {
+        if (v[i] != u'}')
+            continue;
+        if (v[i + 1] != u'}' || i + 2 == v.size())
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+QString entreChaves(const QString& v) {
+    QString e = v;
+    e.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + e + u'}';
+}
+
 // An ODBC attribute value: braced when it holds what would end it.
 QString valorOdbc(const QString& v) {
-    if (v.startsWith(u'{') && v.endsWith(u'}'))
+    if (chaveado(v))
         return v;
     if (v.contains(u';') || v.contains(u'{') || v.contains(u'}') || v.contains(u'=') ||
-        v != v.trimmed()) {
-        QString e = v;
-        e.replace(QStringLiteral("}"), QStringLiteral("}}"));
-        return u'{' + e + u'}';
-    }
+        v != v.trimmed())
+        return entreChaves(v);
     return v;
 }
 
@@ -147,7 +167,7 @@ ProviderSettings oracle(const ConnectionString& cs, const QString& provider) {
     s.driver = QStringLiteral("QODBC");
     exigeDriver(provider, s.driver, "libqt6sql6-odbc");
     QString odbc = QStringLiteral("DRIVER=%1;DBQ=%2").arg(
-        driverOdbc.startsWith(u'{') ? driverOdbc : u'{' + driverOdbc + u'}', valorOdbc(fonte));
+        chaveado(driverOdbc) ? driverOdbc : entreChaves(driverOdbc), valorOdbc(fonte));
     if (!s.user.isEmpty())
         odbc += QStringLiteral(";UID=") + valorOdbc(s.user);
     if (!s.password.isEmpty())
@@ -226,11 +246,17 @@ ProviderSettings ProviderTable::resolve(const ConnectionString& cs, const QStrin
                                         ConnectMode mode, const QString& baseDir) {
     const QString provider = cs.value({"Provider"}).value_or(defaultProvider).trimmed();
     ProviderSettings s;
-    switch (engineOf(provider)) {
-    case Engine::SQLite: s = sqlite(cs, provider, mode, baseDir); break;
-    case Engine::PostgreSQL: s = postgres(cs, provider); break;
-    case Engine::Oracle: s = oracle(cs, provider); break;
-    case Engine::Odbc: s = odbc(cs, provider); break;
+    try {
+        switch (engineOf(provider)) {
+        case Engine::SQLite: s = sqlite(cs, provider, mode, baseDir); break;
+        case Engine::PostgreSQL: s = postgres(cs, provider); break;
+        case Engine::Oracle: s = oracle(cs, provider); break;
+        case Engine::Odbc: s = odbc(cs, provider); break;
+        }
+    } catch (const EDatabaseError& e) {
+        // The texts quote the provider, a port or a path: any of them may
+        // hold what the password holds.
+        throw EDatabaseError(paraWin1252(scrubSecrets(paraQString(e.what()), cs.secrets())));
     }
     s.provider = provider;
     s.secrets = cs.secrets();

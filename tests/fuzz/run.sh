@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # run.sh NAME SECONDS: fuzzes one libFuzzer target of this folder for SECONDS
-# on its corpus (corpus/NAME, kept in git; new inputs go to corpus-work/NAME,
-# which is not). NAME "all" runs every target that has a corpus, one after
-# the other. Exits non-zero when a target crashes, leaks, hangs or allocates
-# past the limits; the input that did it is left in corpus-work/NAME/.
+# on its corpus (corpus/NAME, kept in git, with faults/NAME, the inputs that
+# once found a fault; new inputs go to corpus-work/NAME, which is not). NAME
+# "all" runs every target that has a corpus, one after the other. Exits
+# non-zero when a target crashes, leaks, hangs or allocates past the limits;
+# the input that did it is left in corpus-work/NAME/.
 #
 # The target is ZEL_FUZZ_BIN when set (one target only); otherwise it is
 # built in ZEL_FUZZ_BUILD (default: build-fuzz at the top of the tree), with
@@ -44,15 +45,20 @@ fuzz() { # NAME
     return 2
   fi
   mkdir -p "$work"
-  local dict=()
+  local dict=() seeds=("$corpus")
   if [ -f "$here/$name.dict" ]; then
     dict=(-dict="$here/$name.dict")
+  fi
+  if [ -d "$here/faults/$name" ]; then
+    seeds+=("$here/faults/$name")
   fi
   echo "== fuzz $name for ${seconds}s"
   # An input of at most 64 KiB may not make the target use more than 512 MiB
   # in all, nor 128 MiB in one allocation.
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=128 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "${dict[@]}" "$work" "$corpus"
+  # Third-party leaks are suppressed as in the sanitizer tests.
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0} \
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=128 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "${dict[@]}" "$work" "${seeds[@]}"
 }
 
 if [ "$1" != all ]; then
