@@ -360,7 +360,7 @@ TEST(pesquisa, filter_agrees_with_a_plain_search_over_many_rows) {
 
     Pkg_Wbn00738::ModeloPesquisa modelo(cds);
     ASSERT_FALSE(modelo.PreparaChaves(1000));
-    const char* filtros[] = {"a", "ab", "ab\xE9", "b", "", "1", "12", "2a", "\xC9", "\xE9" "a", "\x8A",
+    const char* filtros[] = {"a", "ab", "ab\xE9", "b", "", "1", "12", "2a", "\xC9", ("\xE9" "a"), "\x8A",
                              " ", "a b", "b1", "b", "zz", "z", "a"};
     for (const char* f : filtros) {
         const QString filtro = zel::paraQString(f);
