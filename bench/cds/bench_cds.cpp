@@ -1,5 +1,9 @@
-// Targets: the parameter file in under 20 microseconds; the 100,000-row file
-// at 200 MB/s or more, bounded by memory bandwidth rather than allocation.
+// Targets: the parameter file in under 20 microseconds, as the keypad's
+// set-up reads it, beside reading the file's bytes alone; the 100,000-row
+// file at 200 MB/s or more, bounded by memory bandwidth rather than
+// allocation.
+
+#include "bench/Figuras.h"
 
 #include "platform/cds/CdsReader.h"
 #include "platform/cds/CdsWriter.h"
@@ -7,8 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -73,6 +80,27 @@ const std::string& largeXml() {
     return b;
 }
 
+// The baseline: the file's bytes into memory, and nothing more.
+void BM_ParameterFileBytes(benchmark::State& state) {
+    for (auto _ : state) {
+        const int fd = ::open(ZEL_CDS_SAMPLE, O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            state.SkipWithError("cannot open the sample parameter file");
+            break;
+        }
+        std::string bytes(std::size_t(st.st_size), '\0');
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+        if (n != ssize_t(bytes.size())) {
+            state.SkipWithError("cannot read the sample parameter file");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_ParameterFileBytes);
+
 void BM_ParameterFileFromBytes(benchmark::State& state) {
     const std::string bytes = slurp(ZEL_CDS_SAMPLE);
     for (auto _ : state)
@@ -135,4 +163,14 @@ BENCHMARK(BM_LargeBinaryWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    zelbench::Coletor coletor;
+    benchmark::RunSpecifiedBenchmarks(&coletor);
+    zelbench::imprime(coletor, "parameter_file", "BM_ParameterDatasetSetUp",
+                      "BM_ParameterFileBytes", {0, 20});
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,15 @@
 // The data module's two functions against the bare SQL on SQLite:
 //   getConsComan over 1,000, 10,000 and 100,000 open comandas of a branch
 //   getComandaMifare over 1,000,000 cards
-// Each pair runs in the same process on the same file; the ratios are
-// printed at the end (aims: the list within 1.5x, the lookup within 1.3x).
+// Each pair runs in the same process on the same file; the figures are
+// printed at the end (aims: the list within 1.5x, the lookup within 1.3x),
+// with the memory that the 100,000-row list holds in a client dataset
+// against the bytes of its texts (aim: within 3x).
+
+#include "bench/Figuras.h"
 
 #include "apps/zeldb/EsquemaZel.h"
+#include "platform/cds/TClientDataSet.h"
 #include "platform/db/TADOConnection.h"
 #include "platform/db/TADOQuery.h"
 #include "server/Srv_Vmk00461.h"
@@ -15,7 +20,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -238,17 +245,56 @@ void BM_sqliteComandaMifare(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// Keeps each run's time per iteration to print the ratios afterwards.
-class Relator : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                tempos[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
+// Heap bytes in use: the arenas' chunks and the blocks mapped on their own.
+std::size_t heapEmUso() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct Memoria {
+    double lista = 0;  // what freeing the dataset gives back
+    double textos = 0; // every cell read as text
+    double pacote = 0; // what the packet itself counts
 };
+
+// The 100,000-row list as the search holds it: the packet of getConsComan
+// in a client dataset, measured by what the heap gets back when the
+// dataset goes.
+bool medeMemoria(const QString& caminho, Memoria& m) {
+    usaModulo(caminho);
+    rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    auto cds = std::make_unique<zel::TClientDataSet>("cdsConsComan");
+    {
+        const zel::OleVariant r = getConsComan(QStringLiteral("0001"));
+        if (!r.isPacket()) {
+            std::fprintf(stderr, "bench_db: the list for the memory figure failed: %s\n",
+                         r.AsString().c_str());
+            return false;
+        }
+        cds->SetData(r);
+    }
+    malloc_trim(0);
+    const std::size_t comLista = heapEmUso();
+    m.pacote = double(cds->Data().memoryBytes());
+    std::size_t bytes = 0;
+    for (cds->First(); !cds->Eof(); cds->Next())
+        for (const auto& f : cds->Fields())
+            if (!f->IsNull())
+                bytes += f->AsString().size();
+    m.textos = double(bytes);
+    const int linhas = cds->RecordCount();
+    const std::size_t antes = heapEmUso();
+    cds.reset();
+    const std::size_t depois = heapEmUso();
+    if (antes != comLista)
+        std::fprintf(stderr, "bench_db: reading the texts left %zd heap bytes behind\n",
+                     std::ptrdiff_t(antes) - std::ptrdiff_t(comLista));
+    m.lista = double(antes - depois);
+    std::fprintf(stderr, "bench_db: the list: %d rows, %.0f heap bytes, %.0f counted by the "
+                         "packet, %.0f bytes of text\n",
+                 linhas, m.lista, m.pacote, m.textos);
+    return true;
+}
 
 } // namespace
 
@@ -279,22 +325,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("getComandaMifare", BM_getComandaMifare)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("sqlite_ComandaMifare", BM_sqliteComandaMifare)->Unit(benchmark::kMicrosecond);
 
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
-    delete rdmTecladoGenerico;
-
-    auto razao = [&](const std::string& modulo, const std::string& bare, double meta) {
-        const auto a = relator.tempos.find(modulo), c = relator.tempos.find(bare);
-        if (a == relator.tempos.end() || c == relator.tempos.end() || c->second <= 0)
-            return;
-        const double r = a->second / c->second;
-        std::printf("%-24s %.2fx the bare query (aim %.1fx)%s\n", modulo.c_str(), r, meta,
-                    r <= meta ? "" : "  <-- over the aim");
-    };
-    std::printf("\nratios, the module against SQLite's C interface:\n");
+    zelbench::Coletor coletor;
+    benchmark::RunSpecifiedBenchmarks(&coletor);
     for (int n : tamanhos)
-        razao("getConsComan/" + std::to_string(n), "sqlite_ConsComan/" + std::to_string(n), 1.5);
-    razao("getComandaMifare", "sqlite_ComandaMifare", 1.3);
+        zelbench::imprime(coletor, "getConsComan_" + std::to_string(n),
+                          "getConsComan/" + std::to_string(n),
+                          "sqlite_ConsComan/" + std::to_string(n), {1.5, 0});
+    zelbench::imprime(coletor, "getComandaMifare_1000000", "getComandaMifare",
+                      "sqlite_ComandaMifare", {1.3, 0});
+    Memoria m;
+    if (medeMemoria(b.listas.at(100000), m))
+        zelbench::imprime("cdsConsComan_memory_100000", m.lista, m.textos, {3, 0});
+    delete rdmTecladoGenerico;
     benchmark::Shutdown();
     return 0;
 }

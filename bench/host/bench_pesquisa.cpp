@@ -2,6 +2,8 @@
 // (construction, show and first paint) and each filter keystroke should take
 // less than a frame (16 ms).
 
+#include "bench/Figuras.h"
+
 #include "host/wbn/ModeloPesquisa.h"
 #include "host/wbn/TfrmPesquisa.h"
 #include "platform/cds/TClientDataSet.h"
@@ -179,7 +181,16 @@ int main(int argc, char** argv) {
         auto f = abre();
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    zelbench::Coletor coletor;
+    benchmark::RunSpecifiedBenchmarks(&coletor);
+    // No baseline: a frame is the bound.
+    using zelbench::imprime;
+    imprime(coletor, "pesquisa_open_100000", "BM_AbrePesquisa", "", {0, 16000});
+    imprime(coletor, "pesquisa_key_first_100000", "BM_PrimeiraTecla", "", {0, 16000});
+    imprime(coletor, "pesquisa_key_narrowing_100000", "BM_TeclaSeguinte", "", {0, 16000});
+    imprime(coletor, "pesquisa_key_backspace_100000", "BM_Apaga", "", {0, 16000});
     benchmark::Shutdown();
     return 0;
 }

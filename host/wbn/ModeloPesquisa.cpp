@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Pkg_Wbn00738 {
 namespace {
@@ -93,25 +96,36 @@ QString textoValor(const zel::Value& v) {
 }
 
 // The first occurrence of agulha in [inicio, inicio + tamanho), or null.
-// The first byte is found with memchr, which runs through the arena far
-// faster than a general substring search does for the short texts an
-// operator types.
+// One byte is found with memchr. Longer texts look for their first and last
+// bytes sixteen places at a time and compare only where both stand: the
+// arena is mostly digits, so a text's first digit alone stops the scan every
+// few bytes.
 const char* procura(const char* inicio, std::size_t tamanho, const std::string& agulha) {
     const std::size_t n = agulha.size();
-    const char primeiro = agulha[0];
-    const char* fim = inicio + tamanho;
+    if (n == 0 || tamanho < n)
+        return n == 0 ? inicio : nullptr;
+    if (n == 1)
+        return static_cast<const char*>(std::memchr(inicio, agulha[0], tamanho));
     const char* p = inicio;
-    while (std::size_t(fim - p) >= n) {
-        p = static_cast<const char*>(std::memchr(p, primeiro, std::size_t(fim - p) - n + 1));
-        if (!p)
-            return nullptr;
-        std::size_t i = 1;
-        while (i < n && p[i] == agulha[i])
-            ++i;
-        if (i == n)
-            return p;
-        ++p;
+    const char* const fim = inicio + (tamanho - n + 1); // where a match may start
+#if defined(__SSE2__)
+    const __m128i primeiro = _mm_set1_epi8(agulha[0]);
+    const __m128i ultimo = _mm_set1_epi8(agulha[n - 1]);
+    for (; fim - p >= 16; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        auto candidatos = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(z, ultimo))));
+        for (; candidatos; candidatos &= candidatos - 1) {
+            const char* c = p + __builtin_ctz(candidatos);
+            if (std::memcmp(c + 1, agulha.data() + 1, n - 2) == 0)
+                return c;
+        }
     }
+#endif
+    for (; p < fim; ++p)
+        if (*p == agulha[0] && std::memcmp(p + 1, agulha.data() + 1, n - 1) == 0)
+            return p;
     return nullptr;
 }
 
@@ -241,7 +255,16 @@ void ModeloPesquisa::procuraEmTodas(const std::string& agulha) {
         if (!achado)
             break;
         const auto deslocamento = std::size_t(achado - base);
-        linha = std::upper_bound(linha, inicio_.end(), deslocamento);
+        // Hits come in order, mostly a row or two on: gallop from the last
+        // one, then halve what is left.
+        auto desde = linha;
+        std::size_t passo = 1;
+        while (std::size_t(inicio_.end() - desde) > passo && desde[std::ptrdiff_t(passo)] <= deslocamento) {
+            desde += std::ptrdiff_t(passo);
+            passo *= 2;
+        }
+        const auto ate = desde + std::ptrdiff_t(std::min(passo + 1, std::size_t(inicio_.end() - desde)));
+        linha = std::upper_bound(desde, ate, deslocamento);
         const auto r = std::size_t(linha - inicio_.begin()) - 1;
         linhas_.push_back(int(r));
         pos = inicio_[r + 1];
