@@ -51,6 +51,9 @@ public:
         return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
     }
 
+    // Figures that could not be printed; a program exits non-zero with any.
+    int faltas = 0;
+
 private:
     std::map<std::string, std::vector<double>> tempos_;
 };
@@ -90,16 +93,20 @@ inline void imprime(const std::string& nome, double nosso, std::optional<double>
     std::fflush(stdout);
 }
 
-// One figure line from two benchmarks of this run; nothing when ours did
-// not run (a --benchmark_filter left it out, or it failed: stderr says why).
-inline void imprime(const Coletor& c, const std::string& nome, const std::string& nosso,
+// One figure line from two benchmarks of this run; nothing when one of them
+// did not run (a --benchmark_filter left it out, or it failed: stderr says
+// why), which counts as a missing figure.
+inline void imprime(Coletor& c, const std::string& nome, const std::string& nosso,
                     const std::string& base, const Meta& meta) {
     const std::optional<double> n = c.micros(nosso);
-    if (!n) {
-        std::fprintf(stderr, "bench %s: %s did not run\n", nome.c_str(), nosso.c_str());
+    const std::optional<double> b = base.empty() ? std::nullopt : c.micros(base);
+    if (!n || (!base.empty() && !b)) {
+        std::fprintf(stderr, "bench %s: %s did not run\n", nome.c_str(),
+                     (n ? base : nosso).c_str());
+        ++c.faltas;
         return;
     }
-    imprime(nome, *n, base.empty() ? std::nullopt : c.micros(base), meta);
+    imprime(nome, *n, b, meta);
 }
 
 } // namespace zelbench

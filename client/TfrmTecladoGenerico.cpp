@@ -114,9 +114,9 @@ void TfrmTecladoGenerico::keyPressEvent(QKeyEvent* e) {
     const Word vk = codigoVirtual(*e);
     const TShiftState shift = estadoShift(*e);
     const char c = caractereDigitado(*e);
-    // Captured by value: small enough for std::function to keep without
-    // allocating, once a keystroke.
-    despacha([this, vk, shift, c] {
+    // Captured by value, widest first: sixteen bytes, which std::function
+    // keeps without allocating, once a keystroke.
+    despacha([this, shift, vk, c] {
         Word key = vk;
         if (vk != 0) {
             FormKeyDown(this, key, shift);

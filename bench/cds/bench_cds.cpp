@@ -172,5 +172,5 @@ int main(int argc, char** argv) {
     zelbench::imprime(coletor, "parameter_file", "BM_ParameterDatasetSetUp",
                       "BM_ParameterFileBytes", {0, 20});
     benchmark::Shutdown();
-    return 0;
+    return coletor.faltas ? 1 : 0;
 }

@@ -300,5 +300,5 @@ int main(int argc, char** argv) {
     imprime(coletor, "key_masked", "BM_TeclaMascarada", "BM_RotuloMascarado", {2, 20});
     imprime(coletor, "key_telephone", "BM_TeclaTelefone", "BM_RotuloTelefone", {2, 20});
     benchmark::Shutdown();
-    return 0;
+    return coletor.faltas ? 1 : 0;
 }

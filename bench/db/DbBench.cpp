@@ -301,6 +301,8 @@ bool medeMemoria(const QString& caminho, Memoria& m) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
 
     Bancos b;
     bancos = &b;
@@ -336,7 +338,9 @@ int main(int argc, char** argv) {
     Memoria m;
     if (medeMemoria(b.listas.at(100000), m))
         zelbench::imprime("cdsConsComan_memory_100000", m.lista, m.textos, {3, 0});
+    else
+        ++coletor.faltas;
     delete rdmTecladoGenerico;
     benchmark::Shutdown();
-    return 0;
+    return coletor.faltas ? 1 : 0;
 }

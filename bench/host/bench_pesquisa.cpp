@@ -192,5 +192,5 @@ int main(int argc, char** argv) {
     imprime(coletor, "pesquisa_key_narrowing_100000", "BM_TeclaSeguinte", "", {0, 16000});
     imprime(coletor, "pesquisa_key_backspace_100000", "BM_Apaga", "", {0, 16000});
     benchmark::Shutdown();
-    return 0;
+    return coletor.faltas ? 1 : 0;
 }
