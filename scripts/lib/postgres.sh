@@ -22,12 +22,15 @@
 #   postgres_reinicia
 #       Stops the server and starts it again on the same port (the
 #       reconnection test: every session of the old server is gone).
+#   postgres_desliga / postgres_liga
+#       The two halves of postgres_reinicia, for the fault tests: the
+#       server stays down, its cluster and port kept, until started again.
 #   postgres_para
 #       Stops the server and removes its directory; unsets ZEL_TEST_PG.
 #       Safe to call twice.
 #
 # Run as a program it does one of these on the server of ZEL_TEST_PG_DIR:
-#   bash scripts/lib/postgres.sh reinicia|para
+#   bash scripts/lib/postgres.sh reinicia|desliga|liga|para
 
 _postgres_erro() { echo "postgres.sh: $*" >&2; }
 
@@ -129,10 +132,10 @@ postgres_inicia() {
     return 0
 }
 
-postgres_reinicia() {
+postgres_desliga() {
     local bin dir=${ZEL_TEST_PG_DIR:-}
     if [ -z "$dir" ] || [ ! -f "$dir/porta" ]; then
-        _postgres_erro "no server of postgres_inicia to restart (ZEL_TEST_PG_DIR is not set)"
+        _postgres_erro "no server of postgres_inicia to stop (ZEL_TEST_PG_DIR is not set)"
         return 1
     fi
     bin=$(_postgres_bin) || return 1
@@ -140,11 +143,24 @@ postgres_reinicia() {
         _postgres_erro "cannot stop the server in $dir/data"
         return 1
     fi
+}
+
+postgres_liga() {
+    local bin dir=${ZEL_TEST_PG_DIR:-}
+    if [ -z "$dir" ] || [ ! -f "$dir/porta" ]; then
+        _postgres_erro "no server of postgres_inicia to start again (ZEL_TEST_PG_DIR is not set)"
+        return 1
+    fi
+    bin=$(_postgres_bin) || return 1
     if ! _postgres_sobe "$bin" "$dir" "$(cat "$dir/porta")"; then
         _postgres_erro "the server did not start again; its log ($dir/postgres.log) ends with:"
         tail -n 20 "$dir/postgres.log" >&2
         return 1
     fi
+}
+
+postgres_reinicia() {
+    postgres_desliga && postgres_liga
 }
 
 postgres_para() {
@@ -162,7 +178,9 @@ postgres_para() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     case "${1:-}" in
         reinicia) postgres_reinicia ;;
+        desliga) postgres_desliga ;;
+        liga) postgres_liga ;;
         para) postgres_para ;;
-        *) _postgres_erro "usage: bash $0 reinicia|para   (the server of ZEL_TEST_PG_DIR)"; exit 2 ;;
+        *) _postgres_erro "usage: bash $0 reinicia|desliga|liga|para   (the server of ZEL_TEST_PG_DIR)"; exit 2 ;;
     esac
 fi

@@ -1,0 +1,157 @@
+// Cards that misbehave on the real pcscd with vpcd's reader, the comanda
+// prompt open: a card taken away while it answers GET DATA, a card that
+// answers nothing, one whose answer runs to 300 bytes. The operator sees at
+// most one clear message, what was typed stays, the keypad keeps working,
+// and the next good card is read.
+
+#include "ChamadaModal.h"
+#include "Estacao.h"
+#include "GravadorMensagens.h"
+
+#include "cartao/CartaoVirtual.h"
+#include "client/Cli_Vmk00461.h"
+#include "platform/db/TADOConnection.h"
+#include "server/Srv_Vmk00461.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Cli_Vmk00461;
+using zel::teste::CartaoVirtual;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kUid = "04A1B2C3D4E5F6"; // comanda "7" of the demo restaurant
+
+class CartaoFalho : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exigePcscd();
+        estacao_ = std::make_unique<Estacao>(
+            std::map<std::string, std::string>{{"CDFILIAL", "0001"}, {"IDTIPOPROX", "9"}});
+        qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(estacao_->pasta()));
+        qunsetenv("ZEL_STRING_CONEXAO");
+    }
+    void TearDown() override {
+        // pcscd looks for cards every 400 ms or so: the next test's card
+        // must not be taken for this one's.
+        QTest::qWait(1000);
+        delete Srv_Vmk00461::rdmTecladoGenerico;
+        Srv_Vmk00461::rdmTecladoGenerico = nullptr;
+        qunsetenv("ZEL_DIR_ESTACAO");
+        EXPECT_EQ(cartaoMifare, nullptr);
+    }
+
+    // Until the card has received its first command (GET DATA).
+    static bool esperaComando(const CartaoVirtual& c, std::chrono::milliseconds limite) {
+        const auto fim = std::chrono::steady_clock::now() + limite;
+        while (c.Comandos().empty()) {
+            if (std::chrono::steady_clock::now() >= fim)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    std::unique_ptr<Estacao> estacao_;
+    GravadorMensagens mensagens_;
+};
+
+// vpcd hands the reader's answer over as an empty one when the card goes
+// before answering: the keypad treats it as it treats any empty answer, an
+// empty display refused by confirm with the prompt's own message.
+TEST_F(CartaoFalho, card_taken_away_during_get_data_is_refused_and_the_next_card_is_read) {
+    auto lenta = CartaoVirtual::ComUid(kUid);
+    lenta.atraso = 2000ms;
+    lenta.volta = false;
+    CartaoVirtual cartao(lenta);
+    CartaoVirtual outro(CartaoVirtual::ComUid(kUid));
+    std::string valor;
+    const bool ok = chamaComanda(valor, [&](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_1);
+        // Lifted by the operator's hand while it answers: the reader's
+        // transmit waits for it on this thread meanwhile.
+        std::thread mao([&] {
+            if (esperaComando(cartao, 10s))
+                cartao.Retira();
+        });
+        cartao.Coloca();
+        const bool houve = esperaAte([&] { return !mensagens_.mensagens().empty(); }, 10000);
+        mao.join();
+        ASSERT_TRUE(houve) << "the lost read said nothing";
+        ASSERT_EQ(cartao.Comandos().size(), 1u);
+        EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{"Informe a comanda."});
+        EXPECT_EQ(frmTecladoGenerico->display(), "");
+        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        QTest::keyClick(w, Qt::Key_3);
+        EXPECT_EQ(frmTecladoGenerico->display(), "3") << "typing goes on";
+        QTest::qWait(1000);
+        outro.Coloca();
+    }, false, 20000);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(valor, "7");
+    EXPECT_TRUE(boMifare);
+    EXPECT_EQ(mensagens_.mensagens().size(), 1u);
+}
+
+// vpcd passes an empty answer on only once the card's connection moves (it
+// waits on a read of no bytes), so the card that answers nothing is lifted
+// a moment later, as the operator would lift a card that does not beep.
+TEST_F(CartaoFalho, card_answering_nothing_is_refused_and_typing_goes_on) {
+    auto opcoes = CartaoVirtual::ComUid(kUid);
+    opcoes.resposta = CartaoVirtual::Resposta::Vazia;
+    opcoes.volta = false;
+    CartaoVirtual cartao(opcoes);
+    std::string valor;
+    const bool ok = chamaComanda(valor, [&](QWidget* w) {
+        std::thread mao([&] {
+            if (esperaComando(cartao, 10s)) {
+                std::this_thread::sleep_for(500ms);
+                cartao.Retira();
+            }
+        });
+        cartao.Coloca();
+        const bool houve = esperaAte([&] { return !mensagens_.mensagens().empty(); }, 10000);
+        mao.join();
+        ASSERT_TRUE(houve) << "the empty answer said nothing";
+        EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{"Informe a comanda."});
+        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        QTest::keyClick(w, Qt::Key_4);
+        QTest::keyClick(w, Qt::Key_5);
+        QTest::keyClick(w, Qt::Key_Return);
+    }, false, 20000);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(valor, "45");
+    EXPECT_FALSE(boMifare);
+    EXPECT_EQ(mensagens_.mensagens().size(), 1u);
+}
+
+TEST_F(CartaoFalho, answer_of_300_bytes_is_looked_up_whole) {
+    const std::string resposta = std::string(298, '\x5A') + std::string("\x90\x00", 2);
+    {
+        zel::TADOConnection c;
+        c.Mode = zel::ConnectMode::ReadWrite;
+        c.ConnectionString = QStringLiteral("Provider=SQLite;Data Source=%1")
+                                 .arg(QString::fromStdString(estacao_->banco()));
+        c.Open();
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.prepare("INSERT INTO COMANDAZEL (CDCARTAOMIFARE, DSCOMANDAZEL, CDFILIAL) "
+                              "VALUES (?, 'longa', '0001')"));
+        q.bindValue(0, QString::fromStdString(CartaoVirtual::ParaHex(resposta)));
+        ASSERT_TRUE(q.exec());
+    }
+    auto opcoes = CartaoVirtual::ComUid(kUid);
+    opcoes.resposta = CartaoVirtual::Resposta::Dada;
+    opcoes.dada = resposta;
+    CartaoVirtual cartao(opcoes);
+    std::string valor;
+    EXPECT_TRUE(chamaComanda(valor, [&](QWidget*) { cartao.Coloca(); }, false, 15000));
+    EXPECT_EQ(valor, "longa");
+    EXPECT_TRUE(boMifare);
+    EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
+}
+
+} // namespace
