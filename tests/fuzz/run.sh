@@ -8,7 +8,8 @@
 #
 # The target is ZEL_FUZZ_BIN when set (one target only); otherwise it is
 # built in ZEL_FUZZ_BUILD (default: build-fuzz at the top of the tree), with
-# clang and -DZEL_FUZZ=ON.
+# clang, -DZEL_FUZZ=ON and -DZEL_SANITIZE=ON (the libraries it links checked
+# too).
 set -euo pipefail
 
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
@@ -27,7 +28,8 @@ binary_of() { # NAME
   fi
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEL_FUZZ=ON -DZEL_BENCH=OFF >/dev/null
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEL_FUZZ=ON -DZEL_SANITIZE=ON \
+      -DZEL_BENCH=OFF >/dev/null
   fi
   cmake --build "$build" --target "$1" >&2
   echo "$build/tests/fuzz/$1"
@@ -55,7 +57,10 @@ fuzz() { # NAME
   echo "== fuzz $name for ${seconds}s"
   # An input of at most 64 KiB may not make the target use more than 512 MiB
   # in all, nor 128 MiB in one allocation.
-  # Third-party leaks are suppressed as in the sanitizer tests.
+  # Third-party leaks are suppressed as in the sanitizer tests. AddressSanitizer
+  # holds freed memory back (256 MiB by default) before reusing it: a smaller
+  # hold keeps that out of the target's count and still catches a late use.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64} \
   LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0} \
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=128 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "${dict[@]}" "$work" "${seeds[@]}"
