@@ -3,8 +3,13 @@
 #include "platform/core/Exception.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/socket.h>
@@ -60,6 +65,69 @@ std::string plataformaPedida() {
     return "xcb";
 }
 
+// The value of one option of the platform's ("linuxfb:fb=/dev/fb1:size=...").
+std::string opcaoDaPlataforma(const std::string& chave) {
+    const char* p = std::getenv("QT_QPA_PLATFORM");
+    if (!p)
+        return {};
+    const std::string s = p;
+    for (std::size_t i = s.find(':'); i != std::string::npos; i = s.find(':', i)) {
+        ++i;
+        if (s.compare(i, chave.size() + 1, chave + "=") == 0)
+            return s.substr(i + chave.size() + 1, s.find(':', i) - i - chave.size() - 1);
+    }
+    return {};
+}
+
+bool existeDri() {
+    std::error_code erro;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", erro))
+        if (e.path().filename().string().rfind("card", 0) == 0)
+            return true;
+    return false;
+}
+
+// The framebuffer platforms end the process when their device cannot be
+// opened: look for it first.
+void verificaDispositivo(const std::string& nome) {
+    if (nome == "linuxfb") {
+        if (const char* drm = std::getenv("QT_QPA_FB_DRM"); drm && *drm) {
+            if (!existeDri())
+                throw zel::Exception("cannot show the keypad: the display platform \"linuxfb\" "
+                                     "finds no DRM device (/dev/dri/card*)");
+            return;
+        }
+        std::string fb = opcaoDaPlataforma("fb");
+        if (fb.empty())
+            fb = "/dev/fb0";
+        if (::access(fb.c_str(), R_OK | W_OK) != 0)
+            throw zel::Exception("cannot show the keypad: the display platform \"linuxfb\" "
+                                 "cannot open the framebuffer " + fb + ": " + std::strerror(errno));
+    } else if (nome == "eglfs") {
+        // Only the KMS backend, the one of a plain build, is known here.
+        const char* integracao = std::getenv("QT_QPA_EGLFS_INTEGRATION");
+        if (integracao && *integracao && std::strncmp(integracao, "eglfs_kms", 9) != 0)
+            return;
+        std::string dispositivo;
+        if (const char* config = std::getenv("QT_QPA_EGLFS_KMS_CONFIG"); config && *config) {
+            QFile f(QString::fromLocal8Bit(config));
+            if (f.open(QIODevice::ReadOnly))
+                dispositivo = QJsonDocument::fromJson(f.readAll())
+                                  .object()
+                                  .value(QLatin1String("device"))
+                                  .toString()
+                                  .toStdString();
+        }
+        if (dispositivo.empty() ? !existeDri() : ::access(dispositivo.c_str(), R_OK | W_OK) != 0)
+            throw zel::Exception("cannot show the keypad: the display platform \"eglfs\" finds no "
+                                 "DRM device (" +
+                                 (dispositivo.empty() ? std::string("/dev/dri/card*") : dispositivo) + ")");
+    } else if (nome == "vkkhrdisplay") {
+        throw zel::Exception("cannot show the keypad: the display platform \"vkkhrdisplay\" "
+                             "shows Vulkan windows only, no dialogs");
+    }
+}
+
 void verificaPlataforma() {
     const std::string nome = plataformaPedida();
     const std::filesystem::path plugins =
@@ -67,6 +135,7 @@ void verificaPlataforma() {
     if (!std::filesystem::exists(plugins / "platforms" / ("libq" + nome + ".so")))
         throw zel::Exception("cannot show the keypad: the display platform \"" + nome +
                              "\" is not installed");
+    verificaDispositivo(nome);
     if (nome == "xcb") {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d)

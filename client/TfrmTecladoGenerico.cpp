@@ -10,6 +10,7 @@
 #include "host/dll/TMessages.h"
 #include "host/dll/Textos.h"
 #include "host/dll/Trad.h"
+#include "platform/cds/EDataPacketError.h"
 #include "platform/cds/TClientDataSet.h"
 #include "platform/core/Win1252.h"
 #include "platform/os/Os.h"
@@ -230,19 +231,29 @@ void TfrmTecladoGenerico::leParametros() {
         f_.stIdEsquema = "002";
         return;
     }
-    auto& cds = *cdsParametrosZel;
-    cds.LoadFromFile(caminho);
-    f_.inCor1 = leInteiro32(cds, "INCOR1");
-    f_.inCor2 = leInteiro32(cds, "INCOR2");
-    f_.inCor3 = leInteiro32(cds, "INCOR3");
-    f_.inCor4 = leInteiro32(cds, "INCOR4");
-    f_.inCor5 = leInteiro32(cds, "INCOR5");
-    f_.inCor6 = leInteiro32(cds, "INCOR6");
-    f_.stCdFilial = cds.FieldByName("CDFILIAL").AsString();
-    f_.stCdCaixa = cds.FieldByName("CDCAIXA").AsString();
-    f_.stIdEsquema = cds.FieldByName("IDESQUEMA").AsString();
-    f_.boUtilizaImpFis = cds.FieldByName("UTILIZAIMPFIS").AsBoolean();
-    f_.stIdTipoProx = cds.FieldByName("IDTIPOPROX").AsString();
+    // Whatever is wrong with the file, the operator is told which file.
+    const std::string erro = "Arquivo de par\xE2metros " + caminho + " inv\xE1lido: ";
+    try {
+        auto& cds = *cdsParametrosZel;
+        cds.LoadFromFile(caminho);
+        f_.inCor1 = leInteiro32(cds, "INCOR1");
+        f_.inCor2 = leInteiro32(cds, "INCOR2");
+        f_.inCor3 = leInteiro32(cds, "INCOR3");
+        f_.inCor4 = leInteiro32(cds, "INCOR4");
+        f_.inCor5 = leInteiro32(cds, "INCOR5");
+        f_.inCor6 = leInteiro32(cds, "INCOR6");
+        f_.stCdFilial = cds.FieldByName("CDFILIAL").AsString();
+        f_.stCdCaixa = cds.FieldByName("CDCAIXA").AsString();
+        f_.stIdEsquema = cds.FieldByName("IDESQUEMA").AsString();
+        f_.boUtilizaImpFis = cds.FieldByName("UTILIZAIMPFIS").AsBoolean();
+        f_.stIdTipoProx = cds.FieldByName("IDTIPOPROX").AsString();
+    } catch (const zel::EDataPacketError& e) {
+        throw zel::Exception(erro + e.reason());
+    } catch (const zel::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw zel::Exception(erro + e.what());
+    }
 }
 
 } // namespace Cli_Vmk00461

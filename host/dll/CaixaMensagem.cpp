@@ -239,7 +239,12 @@ void CaixaMensagem::showEvent(QShowEvent* e) {
 
 void CaixaMensagem::Mostra(const MensagemInfo& info) {
     if (!PodeMostrarJanelas()) {
-        std::fprintf(stderr, "%s\n", zel::win1252ParaUtf8(info.texto).c_str());
+        // One line, marked, so that a host's log tells it from its own.
+        std::string texto = zel::win1252ParaUtf8(info.texto);
+        for (char& c : texto)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fprintf(stderr, "mensagem: %s\n", texto.c_str());
         return;
     }
     // The window in front may close while the box is up (a card removed, a

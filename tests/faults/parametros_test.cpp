@@ -2,9 +2,11 @@
 // died while writing it leaves it: each cut takes the entry function's
 // error path -- one message naming the file, the call unconfirmed, the
 // caller's string untouched, no keypad shown -- and none crashes. The whole
-// file opens the keypad.
+// file opens the keypad. A whole file with a field missing or of the wrong
+// kind says which file and which field the same way.
 
 #include "GravadorMensagens.h"
+#include "ParametrosTeste.h"
 
 #include "client/Cli_Vmk00461.h"
 
@@ -19,6 +21,9 @@
 #include <sstream>
 
 namespace {
+
+// What the operator reads first: the parameter file, and then its path.
+const std::string kArquivo = "Arquivo de par\xE2metros ";
 
 std::string leArquivo(const std::string& caminho) {
     std::ifstream f(caminho, std::ios::binary);
@@ -56,7 +61,7 @@ Chamada chama() {
     return c;
 }
 
-class ParametrosTruncados : public ::testing::TestWithParam<const char*> {
+class PastaEstacao : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pasta_.isValid());
@@ -69,6 +74,8 @@ protected:
     std::string destino_;
     GravadorMensagens mensagens_;
 };
+
+class ParametrosTruncados : public PastaEstacao, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ParametrosTruncados, every_cut_fails_the_call_with_one_message_naming_the_file) {
     const char* dados = std::getenv("ZEL_TESTS_DATA");
@@ -83,7 +90,7 @@ TEST_P(ParametrosTruncados, every_cut_fails_the_call_with_one_message_naming_the
         const auto& m = mensagens_.mensagens();
         const bool certo = !c.confirmado && !c.abriu && c.valor == "antes" && m.size() == 1 &&
                            m[0].tipo == dll::tmErro &&
-                           m[0].texto.find(destino_) != std::string::npos &&
+                           m[0].texto.rfind(kArquivo + destino_, 0) == 0 &&
                            Cli_Vmk00461::frmTecladoGenerico == nullptr;
         // One line per wrong cut, not one per check.
         if (!certo) {
@@ -102,6 +109,37 @@ TEST_P(ParametrosTruncados, every_cut_fails_the_call_with_one_message_naming_the
     EXPECT_EQ(c.valor, "0") << "a cancel hands back \"0\"";
     EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
 }
+
+struct Campo {
+    const char* nome;
+    std::map<std::string, std::string> dados; // as gravaParametrosTeste takes them
+    const char* campo;                        // the field the message must name
+};
+
+void PrintTo(const Campo& c, std::ostream* os) { *os << c.nome; }
+
+class ParametrosErrados : public PastaEstacao, public ::testing::WithParamInterface<Campo> {};
+
+TEST_P(ParametrosErrados, field_missing_or_of_the_wrong_kind_names_the_file_and_the_field) {
+    const Campo& caso = GetParam();
+    gravaParametrosTeste(destino_, caso.dados);
+    const Chamada c = chama();
+    EXPECT_FALSE(c.abriu);
+    EXPECT_FALSE(c.confirmado);
+    EXPECT_EQ(c.valor, "antes");
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    const std::string& texto = mensagens_.mensagens()[0].texto;
+    EXPECT_EQ(texto.rfind(kArquivo + destino_, 0), 0u) << texto;
+    EXPECT_NE(texto.find(caso.campo), std::string::npos) << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    campos, ParametrosErrados,
+    ::testing::Values(Campo{"colour_missing", {{"-INCOR3", ""}}, "INCOR3"},
+                      Campo{"branch_missing", {{"-CDFILIAL", ""}}, "CDFILIAL"},
+                      Campo{"colour_as_text", {{"INCOR1:string", "azul"}}, "INCOR1"},
+                      Campo{"flag_as_text", {{"UTILIZAIMPFIS:string", "sim"}}, "UTILIZAIMPFIS"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 INSTANTIATE_TEST_SUITE_P(encodings, ParametrosTruncados,
                          ::testing::Values("PARAMETROSZEL.CDS", "PARAMETROSZEL.xml"),
