@@ -1,6 +1,7 @@
 #include "host/dll/Conexao.h"
 
 #include "platform/core/Win1252.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/TADOConnection.h"
 #include "platform/os/Os.h"
 
@@ -22,6 +23,18 @@ std::string paraTexto(const QByteArray& bytes) {
     return zel::paraWin1252(s);
 }
 
+// A string that does not parse is the fault of the setting it came from:
+// say which one (the parser never quotes the string: a piece may be a
+// password).
+std::string conferida(std::string conexao, const std::string& origem) {
+    try {
+        zel::ConnectionString::parse(zel::paraQString(conexao));
+    } catch (const zel::EDatabaseError& e) {
+        throw zel::Exception("Configura\xE7\xE3o de conex\xE3o " + origem + " inv\xE1lida: " + e.what());
+    }
+    return conexao;
+}
+
 } // namespace
 
 std::string GetStringConexZel(const std::string& stNome) {
@@ -29,7 +42,7 @@ std::string GetStringConexZel(const std::string& stNome) {
         throw zel::Exception("there is no connection setting named \"" + stNome +
                              "\": only the station's own (the empty name) exists");
     if (const char* env = std::getenv("ZEL_STRING_CONEXAO"); env && *env)
-        return paraTexto(QByteArray(env));
+        return conferida(paraTexto(QByteArray(env)), "ZEL_STRING_CONEXAO");
 
     const std::string pasta = zel::PastaEstacao();
     const std::string ini = pasta + "/conexao.ini";
@@ -48,7 +61,7 @@ std::string GetStringConexZel(const std::string& stNome) {
         if (linha.isEmpty())
             throw zel::Exception("cannot read the connection file " + ini +
                                  ": its first line is empty");
-        return paraTexto(linha);
+        return conferida(paraTexto(linha), ini);
     }
     // The embedded default. The path is quoted in case it holds a ";".
     std::string caminho = paraTexto(QByteArray::fromStdString(pasta + "/zel.db"));

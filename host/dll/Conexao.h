@@ -16,7 +16,8 @@ namespace dll {
 // environment variable ZEL_STRING_CONEXAO, else the one line of conexao.ini
 // in the station folder, else the embedded SQLite database zel.db there.
 // stNome names another setting; only the station's own (the empty text)
-// exists. An unreadable or empty conexao.ini is an error naming the file.
+// exists. An unreadable or empty conexao.ini is an error naming the file; a
+// string that does not parse, one naming where it came from.
 ZEL_EXPORT std::string GetStringConexZel(const std::string& stNome);
 
 // Opens the connection if it can; false, and nothing raised, when it cannot.

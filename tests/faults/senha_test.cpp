@@ -27,6 +27,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 using namespace Cli_Vmk00461;
@@ -42,7 +44,9 @@ const std::string kResto = "Zr9RestoDaSenha";
 struct Caso {
     std::string nome;
     std::string conexao;
-    std::string diz; // a piece of the message that says what or where
+    std::string diz;  // a piece of every message that says what or where
+    std::string onde = {}; // and of the keypad's: where the setting lies
+    bool arquivo = false;  // the station's conexao.ini holds it, not ZEL_STRING_CONEXAO
 };
 
 // A port on 127.0.0.1 where nothing listens: one the system just handed
@@ -76,10 +80,13 @@ std::vector<Caso> casos(const std::string& pasta) {
          "Provider=SQLite;Data Source=" + pasta + "/nao-existe/zel.db;Password=" + kSegredo,
          "nao-existe/zel.db"},
         {"unterminated_quote", "Provider=PostgreSQL;Host=127.0.0.1;Password=\"" + kSegredo + ";x=1",
-         "connection string"},
+         "connection string", "ZEL_STRING_CONEXAO"},
         // A ";" in an unquoted password: its tail is an item without "=".
         {"password_split", "Provider=PostgreSQL;Host=127.0.0.1;Password=" + kSegredo + ";" + kResto,
-         "connection string"},
+         "connection string", "ZEL_STRING_CONEXAO"},
+        {"password_split_in_the_file",
+         "Provider=PostgreSQL;Host=127.0.0.1;Password=" + kSegredo + ";" + kResto,
+         "connection string", pasta + "/conexao.ini", true},
         {"odbc_pwd", "Provider=MSDASQL;DSN=zel_nenhum;UID=zel;PWD=" + kSegredo, "ODBC"},
         {"oracle_default", "Data Source=orcl;User ID=zel;Password=" + kSegredo, "Oracle"},
     };
@@ -134,7 +141,14 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
     for (const Caso& caso : casos(pasta())) {
         SCOPED_TRACE(caso.nome);
         ASSERT_TRUE(caso.conexao.find(kSegredo) != std::string::npos);
-        qputenv("ZEL_STRING_CONEXAO", QByteArray::fromStdString(caso.conexao));
+        const std::string ini = pasta() + "/conexao.ini";
+        if (caso.arquivo) {
+            qunsetenv("ZEL_STRING_CONEXAO");
+            std::ofstream(ini) << caso.conexao << "\n";
+        } else {
+            std::remove(ini.c_str());
+            qputenv("ZEL_STRING_CONEXAO", QByteArray::fromStdString(caso.conexao));
+        }
         delete Srv_Vmk00461::rdmTecladoGenerico; // each case connects afresh
         Srv_Vmk00461::rdmTecladoGenerico = nullptr;
         mensagens_.limpa();
@@ -164,18 +178,25 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
         for (const auto& m : mensagens_.mensagens()) {
             EXPECT_FALSE(vaza(m.texto)) << m.texto;
             EXPECT_NE(m.texto.find(caso.diz), std::string::npos) << m.texto;
+            EXPECT_NE(m.texto.find(caso.onde), std::string::npos) << m.texto;
         }
         EXPECT_FALSE(vaza(saida)) << saida;
 
         QProcess zeldb;
+        // The tool given the string, or reading the station's setting as the
+        // module does.
         zeldb.start(qEnvironmentVariable("ZEL_ZELDB"),
-                    {"init", "--conexao", QString::fromStdString(caso.conexao)});
+                    caso.arquivo ? QStringList{"init"}
+                                 : QStringList{"init", "--conexao", QString::fromStdString(caso.conexao)});
         ASSERT_TRUE(zeldb.waitForFinished(30000));
         const std::string out = zeldb.readAllStandardOutput().toStdString();
         const std::string err = zeldb.readAllStandardError().toStdString();
         EXPECT_NE(zeldb.exitCode(), 0);
         EXPECT_FALSE(vaza(out + err)) << out << err;
         EXPECT_NE(err.find(caso.diz), std::string::npos) << err;
+        if (caso.arquivo) {
+            EXPECT_NE(err.find(caso.onde), std::string::npos) << err;
+        }
     }
 }
 
