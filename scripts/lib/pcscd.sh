@@ -192,7 +192,7 @@ _pcscd_derruba() {
     local pid=$1
     [ -n "$pid" ] || return 0
     if _pcscd_vivo "$pid"; then
-        kill -TERM "$pid" 2>/dev/null
+        kill -TERM "$pid" 2>/dev/null || true
         local i
         for ((i = 0; i < 50; i++)); do
             _pcscd_vivo "$pid" || break
@@ -200,14 +200,15 @@ _pcscd_derruba() {
         done
         if _pcscd_vivo "$pid"; then
             _pcscd_erro "pcscd (process $pid) did not end on TERM; killing it"
-            kill -KILL "$pid" 2>/dev/null
+            kill -KILL "$pid" 2>/dev/null || true
             for ((i = 0; i < 50; i++)); do
                 _pcscd_vivo "$pid" || break
                 sleep 0.1
             done
         fi
     fi
-    wait "$pid" 2>/dev/null
+    # only a child of this shell can be waited for (and reaped)
+    wait "$pid" 2>/dev/null || true
     return 0
 }
 
