@@ -1,5 +1,6 @@
 #include "StationParameters.h"
 
+#include "platform/cds/DataPacket.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Win1252.h"
 
@@ -39,14 +40,6 @@ const Parameter kParameters[] = {
     {"IDTIPOPROX", Kind::Text, 0, "", 2},
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20))
-            return false;
-    return true;
-}
 
 std::string names() {
     std::string s;
@@ -74,10 +67,10 @@ std::optional<std::int32_t> colour(std::string_view v) {
 
 std::optional<bool> flag(std::string_view v) {
     for (const char* t : {"true", "t", "1", "y", "yes", "s", "sim"})
-        if (sameName(v, t))
+        if (zel::sameFieldName(v, t))
             return true;
     for (const char* f : {"false", "f", "0", "n", "no", "nao"})
-        if (sameName(v, f))
+        if (zel::sameFieldName(v, f))
             return false;
     return std::nullopt;
 }
@@ -112,7 +105,7 @@ DataPacket StationParameters::fromAssignments(const std::vector<std::string>& as
             throw Exception("'" + a + "' is not FIELD=VALUE");
         const std::string_view name = std::string_view(a).substr(0, eq);
         std::size_t i = 0;
-        while (i < kCount && !sameName(name, kParameters[i].name))
+        while (i < kCount && !zel::sameFieldName(name, kParameters[i].name))
             ++i;
         if (i == kCount)
             throw Exception("unknown field '" + std::string(name) + "' (the fields are " + names() + ")");

@@ -15,17 +15,6 @@ const DataPacket::Impl& emptyImpl() {
     return empty;
 }
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i]))
-            return false;
-    return true;
-}
-
 std::size_t heapBytes(const std::string& s) {
     // A short string lives inside its object; only a longer one owns heap.
     return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
@@ -39,6 +28,16 @@ std::size_t heapBytes(const Property& p) {
 }
 
 } // namespace
+
+bool sameFieldName(std::string_view a, std::string_view b) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
 
 DataPacket PacketAccess::make(std::unique_ptr<DataPacket::Impl> impl) {
     DataPacket p;
@@ -76,7 +75,7 @@ const std::vector<Property>& DataPacket::properties() const {
 int DataPacket::indexOf(std::string_view name) const {
     const auto& f = fields();
     for (std::size_t i = 0; i < f.size(); ++i)
-        if (sameNameIgnoringCase(f[i].name, name))
+        if (sameFieldName(f[i].name, name))
             return int(i);
     return -1;
 }

@@ -78,6 +78,10 @@ struct Null { friend bool operator==(Null, Null) = default; };
 using Value = std::variant<Null, std::int64_t, std::uint64_t, bool, double, Bcd,
                            Date, Time, DateTime, std::string, std::u16string>;
 
+// Whether two field names are the same name as the platform matches them:
+// byte for byte with ASCII letters' case ignored.
+bool sameFieldName(std::string_view a, std::string_view b);
+
 class DataPacket {
 public:
     DataPacket();                 // no fields, no rows

@@ -7,17 +7,6 @@ namespace zel {
 
 namespace {
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i]))
-            return false;
-    return true;
-}
-
 // What the platform gives a field made from the packet alone.
 FieldDecl declOf(const FieldDef& f) {
     FieldDecl d;
@@ -160,7 +149,7 @@ const std::vector<std::unique_ptr<TField>>& TClientDataSet::Fields() const { ret
 
 TField* TClientDataSet::FindField(std::string_view name) const {
     for (const auto& f : fields_)
-        if (sameName(f->FieldName(), name))
+        if (sameFieldName(f->FieldName(), name))
             return f.get();
     return nullptr;
 }
