@@ -26,3 +26,4 @@ void exigePcscd() {
     ASSERT_TRUE(v && std::string(v) == "1")
         << "pcscd with the virtual reader is not up: run the tests through scripts/test";
 }
+

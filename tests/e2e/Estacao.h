@@ -19,3 +19,4 @@ private:
 
 // Fails the test unless scripts/test started pcscd with the virtual reader.
 void exigePcscd();
+

@@ -4,7 +4,7 @@
 // and the reader is freed after its own event has returned.
 
 #include "ChamadaModal.h"
-#include "Estacao.h"
+#include "TesteComLeitor.h"
 #include "GravadorMensagens.h"
 
 #include "cartao/CartaoVirtual.h"
@@ -26,32 +26,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class CartaoPcscd : public ::testing::Test {
+class CartaoPcscd : public TesteComLeitor {
 protected:
-    void SetUp() override {
-        exigePcscd();
-        estacao_ = std::make_unique<Estacao>(
-            std::map<std::string, std::string>{{"CDFILIAL", "0001"}, {"IDTIPOPROX", "9"}});
-        qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(estacao_->pasta()));
-        qunsetenv("ZEL_STRING_CONEXAO");
-    }
-    void TearDown() override {
-        // The test's card is gone; pcscd looks for cards every 400 ms or so,
-        // and would take the next test's card for this one, powered as it was.
-        QTest::qWait(1000);
-        delete Srv_Vmk00461::rdmTecladoGenerico;
-        Srv_Vmk00461::rdmTecladoGenerico = nullptr;
-        qunsetenv("ZEL_DIR_ESTACAO");
-        qunsetenv("ZEL_STRING_CONEXAO");
-        EXPECT_EQ(cartaoMifare, nullptr);
-    }
-
     static bool chama(std::string& valor, const std::function<void(QWidget*)>& aberto) {
         return chamaComanda(valor, aberto, false, 15000);
     }
     static bool espera(const std::function<bool()>& condicao) { return esperaAte(condicao, 10000); }
 
-    std::unique_ptr<Estacao> estacao_;
     GravadorMensagens mensagens_;
 };
 

@@ -5,7 +5,7 @@
 // and the next good card is read.
 
 #include "ChamadaModal.h"
-#include "Estacao.h"
+#include "TesteComLeitor.h"
 #include "GravadorMensagens.h"
 
 #include "cartao/CartaoVirtual.h"
@@ -26,25 +26,8 @@ namespace {
 
 const char* kUid = "04A1B2C3D4E5F6"; // comanda "7" of the demo restaurant
 
-class CartaoFalho : public ::testing::Test {
+class CartaoFalho : public TesteComLeitor {
 protected:
-    void SetUp() override {
-        exigePcscd();
-        estacao_ = std::make_unique<Estacao>(
-            std::map<std::string, std::string>{{"CDFILIAL", "0001"}, {"IDTIPOPROX", "9"}});
-        qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(estacao_->pasta()));
-        qunsetenv("ZEL_STRING_CONEXAO");
-    }
-    void TearDown() override {
-        // pcscd looks for cards every 400 ms or so: the next test's card
-        // must not be taken for this one's.
-        QTest::qWait(1000);
-        delete Srv_Vmk00461::rdmTecladoGenerico;
-        Srv_Vmk00461::rdmTecladoGenerico = nullptr;
-        qunsetenv("ZEL_DIR_ESTACAO");
-        EXPECT_EQ(cartaoMifare, nullptr);
-    }
-
     // Until the card has received its first command (GET DATA).
     static bool esperaComando(const CartaoVirtual& c, std::chrono::milliseconds limite) {
         const auto fim = std::chrono::steady_clock::now() + limite;
@@ -56,7 +39,6 @@ protected:
         return true;
     }
 
-    std::unique_ptr<Estacao> estacao_;
     GravadorMensagens mensagens_;
 };
 

@@ -5,7 +5,7 @@
 // daemon is back is read. They stop the run's shared pcscd: they run alone.
 
 #include "ChamadaModal.h"
-#include "Estacao.h"
+#include "TesteComLeitor.h"
 #include "GravadorMensagens.h"
 #include "ServicoParado.h"
 
@@ -26,26 +26,10 @@ namespace {
 
 const char* kUid = "04A1B2C3D4E5F6"; // comanda "7" of the demo restaurant
 
-class PcscdFalho : public ::testing::Test {
+class PcscdFalho : public TesteComLeitor {
 protected:
-    void SetUp() override {
-        exigePcscd();
-        estacao_ = std::make_unique<Estacao>(
-            std::map<std::string, std::string>{{"CDFILIAL", "0001"}, {"IDTIPOPROX", "9"}});
-        qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(estacao_->pasta()));
-        qunsetenv("ZEL_STRING_CONEXAO");
-    }
-    void TearDown() override {
-        QTest::qWait(1000); // pcscd's presence poll, before the next card
-        delete Srv_Vmk00461::rdmTecladoGenerico;
-        Srv_Vmk00461::rdmTecladoGenerico = nullptr;
-        qunsetenv("ZEL_DIR_ESTACAO");
-        EXPECT_EQ(cartaoMifare, nullptr);
-    }
-
     void digita(QWidget* w, Qt::Key tecla) { QTest::keyClick(w, tecla); }
 
-    std::unique_ptr<Estacao> estacao_;
     GravadorMensagens mensagens_;
     ServicoParado pcscd_{ServicoParado::Servico::Pcscd};
 };
