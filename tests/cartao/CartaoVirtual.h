@@ -14,10 +14,11 @@
 // Answers: FF CA 00 00 00 (GET DATA, the identifier) gets the identifier and
 // 90 00, any other APDU 6D 00. Instead of the identifier the card can give a
 // fixed answer, an empty one, or garbage (CartaoVirtual::kLixo, no status
-// word). Mind what vpcd (Debian's 3.3) makes of an empty answer: the transmit
-// returns it only after some 7 seconds, then pcscd reports the card removed
-// and vpcd no longer talks to it; it stays away until it is taken away and
-// laid again.
+// word). Mind what vpcd (Debian's 3.3) makes of an empty answer: the
+// transmit has been seen to return it after some 7 seconds, and also to block
+// until the card is taken away; pcscd then reports the card removed and vpcd
+// no longer talks to it until it is laid again. Tests that answer nothing
+// take the card away themselves.
 //
 // Use in a test (pcscd and vpcd already up, see scripts/lib/pcscd.sh):
 //
