@@ -24,30 +24,42 @@ namespace {
 
 constexpr char kSeparador = '\x01';
 
-// Lower case of Windows-1252: ASCII, the accented capitals of 0xC0..0xDE
-// (0xD7 is the multiplication sign), and the four capitals of 0x80..0x9F.
-constexpr std::array<unsigned char, 256> tabelaMinusculas() {
+// The search key of a Windows-1252 byte: letters in lower case, and the
+// letters that carry an accent (a base letter with marks above or below, as
+// Unicode decomposes them) as their base letter, so that "joao" finds
+// "Jo\xE3o". Letters of their own (\xC6, \xD0, \xD8, \xDE, \xDF, \x8C) keep
+// their letter in lower case; every other byte stands for itself.
+constexpr std::array<unsigned char, 256> tabelaChave() {
     std::array<unsigned char, 256> t{};
     for (int i = 0; i < 256; ++i)
         t[std::size_t(i)] = static_cast<unsigned char>(i);
     for (int i = 'A'; i <= 'Z'; ++i)
         t[std::size_t(i)] = static_cast<unsigned char>(i + 32);
-    for (int i = 0xC0; i <= 0xDE; ++i)
-        if (i != 0xD7)
-            t[std::size_t(i)] = static_cast<unsigned char>(i + 32);
-    t[0x8A] = 0x9A; // S caron
-    t[0x8C] = 0x9C; // OE
-    t[0x8E] = 0x9E; // Z caron
-    t[0x9F] = 0xFF; // Y diaeresis
+    // 0xC0..0xDF: each capital's base letter, "." where it has none; the
+    // small letters at 0xE0..0xFF follow them, but for 0xFF (y diaeresis,
+    // whose capital sits at 0x9F) below 0xDF's sharp s.
+    constexpr char kBase[] = "aaaaaa.ceeeeiiii.nooooo..uuuuy..";
+    static_assert(sizeof kBase == 33);
+    for (int i = 0; i < 32; ++i) {
+        const auto maiuscula = std::size_t(0xC0 + i), minuscula = std::size_t(0xE0 + i);
+        if (kBase[i] != '.')
+            t[maiuscula] = t[minuscula] = static_cast<unsigned char>(kBase[i]);
+        else if (i != 0x17 && i != 0x1F) // the signs x and /, and the sharp s
+            t[maiuscula] = static_cast<unsigned char>(minuscula);
+    }
+    t[0xFF] = t[0x9F] = 'y';
+    t[0x8A] = t[0x9A] = 's'; // S caron
+    t[0x8E] = t[0x9E] = 'z'; // Z caron
+    t[0x8C] = 0x9C;          // OE
     return t;
 }
-constexpr auto kMinusculas = tabelaMinusculas();
+constexpr auto kChave = tabelaChave();
 
-void acrescentaMinusculas(std::string& destino, std::string_view texto) {
+void acrescentaChave(std::string& destino, std::string_view texto) {
     const std::size_t antes = destino.size();
     destino.append(texto);
     for (std::size_t i = antes; i < destino.size(); ++i)
-        destino[i] = char(kMinusculas[static_cast<unsigned char>(destino[i])]);
+        destino[i] = char(kChave[static_cast<unsigned char>(destino[i])]);
 }
 
 QString textoInteiro(auto v) {
@@ -227,9 +239,9 @@ bool ModeloPesquisa::PreparaChaves(std::size_t linhas) {
     for (; r < fim; ++r) {
         for (const Coluna& c : colunas_) {
             if (c.tipo == zel::FieldType::String)
-                acrescentaMinusculas(chaves_, pacote_.bytes(r, std::size_t(c.indice)));
+                acrescentaChave(chaves_, pacote_.bytes(r, std::size_t(c.indice)));
             else
-                acrescentaMinusculas(chaves_, zel::paraWin1252(textoCelula(r, c)));
+                acrescentaChave(chaves_, zel::paraWin1252(textoCelula(r, c)));
             chaves_.push_back(kSeparador);
         }
         inicio_.push_back(chaves_.size());
@@ -272,12 +284,17 @@ void ModeloPesquisa::procuraEmTodas(const std::string& agulha) {
 }
 
 void ModeloPesquisa::Filtra(const QString& filtro) {
+    // Marks typed apart from their letter, or on a letter the code page
+    // holds only bare, go the way the keys' accents go.
+    QString semMarcas = filtro.normalized(QString::NormalizationForm_D);
+    semMarcas.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    semMarcas = semMarcas.normalized(QString::NormalizationForm_C);
     std::string novo;
-    const std::string bytes = zel::paraWin1252(filtro);
-    acrescentaMinusculas(novo, bytes);
+    const std::string bytes = zel::paraWin1252(semMarcas);
+    acrescentaChave(novo, bytes);
     // A character the code page cannot hold matches no row (it would
     // otherwise come through as "?" and match question marks).
-    const bool impossivel = zel::paraQString(bytes) != filtro ||
+    const bool impossivel = zel::paraQString(bytes) != semMarcas ||
                             novo.find(kSeparador) != std::string::npos;
 
     beginResetModel();

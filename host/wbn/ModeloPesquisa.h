@@ -41,7 +41,8 @@ public:
     const std::vector<Coluna>& colunas() const { return colunas_; }
 
     // Keeps the rows in which some visible field holds filtro as a
-    // substring, case ignored; the empty filter keeps them all. A filter
+    // substring, case and accents ignored ("joao" finds "Jo\xE3o"); the
+    // empty filter keeps them all. A filter
     // that holds the last one may look only at the rows that one kept.
     void Filtra(const QString& filtro);
 
@@ -66,11 +67,12 @@ private:
 
     bool semFiltro_ = true;        // every row shows; linhas_ unused
     std::vector<int> linhas_;      // packet rows the filter keeps, in order
-    std::string filtro_;           // the last filter, lower case, Windows-1252
+    std::string filtro_;           // the last filter's search key, Windows-1252
     bool filtroImpossivel_ = false;
 
-    // One arena: for each row its visible fields in lower case, each
-    // followed by a byte no filter holds, so no match spans two fields;
+    // One arena: for each row its visible fields as search keys (lower
+    // case, accents off), each followed by a byte no filter holds, so no
+    // match spans two fields;
     // inicio_[r]..inicio_[r + 1] is row r. Built after the list opens, so
     // opening costs nothing of it; inicio_.size() - 1 rows are built.
     std::string chaves_;

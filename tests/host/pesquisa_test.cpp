@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace Pkg_Wbn00738;
 
 namespace {
@@ -106,6 +108,31 @@ bool pesquisa(Lista& l) {
 
 using Comandas = std::vector<std::string>;
 
+// What the filter compares, after Unicode: lower case, marks off.
+QString dobra(const QString& s) {
+    QString r = s.toLower().normalized(QString::NormalizationForm_D);
+    r.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return r;
+}
+
+std::unique_ptr<zel::TClientDataSet> umaColuna(const std::vector<std::string>& linhas) {
+    zel::DataPacketBuilder b({campoTexto("NMCONSUMIDOR", 40)});
+    for (const std::string& l : linhas) {
+        b.addRow();
+        b.setBytes(0, l);
+    }
+    auto cds = std::make_unique<zel::TClientDataSet>("cdsConsComan");
+    cds->SetData(b.finish());
+    return cds;
+}
+
+std::vector<int> linhasVistas(const ModeloPesquisa& m) {
+    std::vector<int> r;
+    for (int i = 0; i < m.rowCount(); ++i)
+        r.push_back(m.linhaDoPacote(i));
+    return r;
+}
+
 } // namespace
 
 TEST(pesquisa, shows_the_visible_fields_in_order_with_labels_and_widths) {
@@ -147,7 +174,7 @@ TEST(pesquisa, station_colours_paint_keys_rows_and_cursor) {
 }
 
 // Filters typed as one text into the filter line, and what each leaves.
-TEST(pesquisa, filter_keeps_rows_holding_the_text_in_a_visible_field_case_ignored) {
+TEST(pesquisa, filter_keeps_rows_holding_the_text_in_a_visible_field_case_and_accents_ignored) {
     struct Caso { QString texto; Comandas esperado; };
     const Caso casos[] = {
         {"", {"0042", "0100", "7", "0421"}},
@@ -155,7 +182,11 @@ TEST(pesquisa, filter_keeps_rows_holding_the_text_in_a_visible_field_case_ignore
         {"MaRiA", {"0100", "0421"}},
         {QString::fromUtf8("JOSÉ"), {"0042"}},
         {QString::fromUtf8("joão"), {"7"}},
-        {"joao", {}},             // only in the hidden field
+        {"joao", {"7"}},          // the name, not the hidden field's "joao"
+        {"JOSE", {"0042"}},
+        {QString::fromUtf8("péreira"), {"7"}}, // an accent the row lacks
+        {QString::fromUtf8("jo\u0103o"), {"7"}}, // a breve, off the code page
+        {QString::fromUtf8("jo\u0061\u0303o"), {"7"}}, // a tilde typed apart
         {"42", {"0042", "0421"}}, // in the comanda
         {"12", {"0100"}},         // in the number column, as shown
         {"a s", {"0042", "0100"}},
@@ -367,15 +398,53 @@ TEST(pesquisa, filter_agrees_with_a_plain_search_over_many_rows) {
         modelo.Filtra(filtro);
         std::vector<int> esperado;
         for (int r = 0; r < 3000; ++r) {
-            const QString a = zel::paraQString(textos[std::size_t(2 * r)]).toLower();
-            const QString c = zel::paraQString(textos[std::size_t(2 * r + 1)]).toLower();
-            if (a.contains(filtro.toLower()) || c.contains(filtro.toLower()))
+            const QString a = dobra(zel::paraQString(textos[std::size_t(2 * r)]));
+            const QString c = dobra(zel::paraQString(textos[std::size_t(2 * r + 1)]));
+            if (a.contains(dobra(filtro)) || c.contains(dobra(filtro)))
                 esperado.push_back(r);
         }
-        std::vector<int> obtido;
-        for (int i = 0; i < modelo.rowCount(); ++i)
-            obtido.push_back(modelo.linhaDoPacote(i));
-        EXPECT_EQ(obtido, esperado) << "filter \"" << zel::win1252ParaUtf8(f) << "\"";
+        EXPECT_EQ(linhasVistas(modelo), esperado) << "filter \"" << zel::win1252ParaUtf8(f) << "\"";
     }
     EXPECT_TRUE(modelo.chavesProntas());
+}
+
+TEST(pesquisa, accents_and_case_are_forgiven_both_ways) {
+    const auto cds = umaColuna({"Jo\xE3o Concei\xE7\xE3o", "JOAO DA SILVA", "Ant\xF4nio", "Joana"});
+    struct Caso { QString filtro; std::vector<int> esperado; };
+    const Caso casos[] = {
+        {"joao", {0, 1}},
+        {"JOAO", {0, 1}},
+        {QString::fromUtf8("joão"), {0, 1}},
+        {QString::fromUtf8("JOÃO CONCEIÇÃO"), {0}},
+        {"conceicao", {0}},
+        {QString::fromUtf8("ANTÔNIO"), {2}},
+        {QString::fromUtf8("antónio"), {2}},
+        {"joa", {0, 1, 3}},
+    };
+    ModeloPesquisa m(*cds);
+    for (const auto& c : casos) {
+        m.Filtra(c.filtro);
+        EXPECT_EQ(linhasVistas(m), c.esperado) << c.filtro.toStdString();
+    }
+}
+
+// Each byte of the code page against each letter as a filter: a row is kept
+// exactly when Unicode folds both to the same text.
+TEST(pesquisa, every_code_page_letter_folds_as_unicode_does) {
+    std::vector<std::string> linhas;
+    for (int b = 0x20; b < 0x100; ++b)
+        linhas.push_back(std::string(1, char(b)));
+    const auto cds = umaColuna(linhas);
+    ModeloPesquisa m(*cds);
+    for (int f = 0x20; f < 0x100; ++f) {
+        const QString filtro = zel::paraQString(std::string(1, char(f)));
+        if (filtro.size() != 1 || !filtro[0].isLetter())
+            continue;
+        std::vector<int> esperado;
+        for (int b = 0x20; b < 0x100; ++b)
+            if (dobra(zel::paraQString(linhas[std::size_t(b - 0x20)])) == dobra(filtro))
+                esperado.push_back(b - 0x20);
+        m.Filtra(filtro);
+        EXPECT_EQ(linhasVistas(m), esperado) << "filter \"" << filtro.toStdString() << "\"";
+    }
 }
