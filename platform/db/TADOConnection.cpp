@@ -41,28 +41,38 @@ void TADOConnection::SetConnected(bool value) {
 void TADOConnection::Open() {
     if (open_)
         return;
+    requireApplication();
+    if (BeforeConnect)
+        BeforeConnect(this);
+    ProviderSettings s = resolveSettings();
+    const QString name = QStringLiteral("zel.TADOConnection.%1.%2").arg(++proximoNome).arg(objectName());
+    openSession(s, name);
+    adoptSession(std::move(s), name);
+    runAfterConnect();
+}
+
+void TADOConnection::requireApplication() const {
     if (!QCoreApplication::instance())
         throw EADOError("cannot connect " + paraWin1252(nome(this)) +
                             ": Qt's database drivers need an application object (QCoreApplication) "
                             "in the process",
                         false);
-    if (BeforeConnect)
-        BeforeConnect(this);
+}
 
+ProviderSettings TADOConnection::resolveSettings() const {
     zel::ConnectionString cs;
     try {
         cs = zel::ConnectionString::parse(ConnectionString);
     } catch (const EDatabaseError& e) {
         throw EADOError("cannot connect " + paraWin1252(nome(this)) + ": " + e.what(), false);
     }
-    ProviderSettings s = ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()));
+    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()));
+}
 
-    const QString nomeConexao = QStringLiteral("zel.TADOConnection.%1.%2")
-                                    .arg(++proximoNome)
-                                    .arg(objectName());
+void TADOConnection::openSession(const ProviderSettings& s, const QString& name) {
     QString erro;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, nomeConexao);
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
         db.setDatabaseName(s.databaseName);
         if (!s.host.isEmpty())
             db.setHostName(s.host);
@@ -75,34 +85,37 @@ void TADOConnection::Open() {
         db.setConnectOptions(s.options);
         if (db.open()) {
             db_ = db;
-        } else {
-            erro = db.lastError().text();
-            if (erro.trimmed().isEmpty())
-                erro = QStringLiteral("the driver gave no reason");
+            return;
         }
+        erro = db.lastError().text();
+        if (erro.trimmed().isEmpty())
+            erro = QStringLiteral("the driver gave no reason");
     }
-    if (!db_.isValid()) {
-        QSqlDatabase::removeDatabase(nomeConexao);
-        throw EADOError(paraWin1252(scrubSecrets(
-                            QStringLiteral("cannot connect to %1: %2").arg(s.describe(), erro.trimmed()),
-                            s.secrets)),
-                        false);
-    }
-    connectionName_ = nomeConexao;
+    QSqlDatabase::removeDatabase(name);
+    throw EADOError(paraWin1252(scrubSecrets(
+                        QStringLiteral("cannot connect to %1: %2").arg(s.describe(), erro.trimmed()), s.secrets)),
+                    false);
+}
+
+void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
+    connectionName_ = name;
     settings_ = std::move(s);
     secrets_ = settings_.secrets;
     thread_ = QThread::currentThread();
     open_ = true;
     ++generation_;
-    if (AfterConnect) {
-        // A session that could not be prepared for the queries is not left
-        // open: the queries would behave differently on it.
-        try {
-            AfterConnect(this);
-        } catch (...) {
-            Close();
-            throw;
-        }
+}
+
+void TADOConnection::runAfterConnect() {
+    if (!AfterConnect)
+        return;
+    // A session that could not be prepared for the queries is not left
+    // open: the queries would behave differently on it.
+    try {
+        AfterConnect(this);
+    } catch (...) {
+        Close();
+        throw;
     }
 }
 

@@ -78,6 +78,12 @@ private:
     friend class TADOQuery;
     void attach(TADOQuery* q);
     void detach(TADOQuery* q);
+    // The steps of Open.
+    void requireApplication() const;
+    ProviderSettings resolveSettings() const;
+    void openSession(const ProviderSettings& s, const QString& name);
+    void adoptSession(ProviderSettings&& s, const QString& name);
+    void runAfterConnect();
 
     bool open_ = false;
     quint64 generation_ = 0;
