@@ -5,6 +5,7 @@
 #include "client/TeclasVk.h"
 #include "client/Telefone.h"
 
+#include "host/dll/Fontes.h"
 #include "host/dll/Mensagem.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/TMessages.h"
@@ -41,6 +42,7 @@ int leInteiro32(zel::TClientDataSet& cds, const char* campo) {
 } // namespace
 
 TfrmTecladoGenerico::TfrmTecladoGenerico(QWidget* parent) : QDialog(parent) {
+    dll::AvisaSemFontes();
     criaComponentes();
     ligaEventos();
     FormCreate(this);
