@@ -1,9 +1,9 @@
 #include "client/AplicacaoQt.h"
 
 #include "platform/core/Exception.h"
+#include "platform/os/File.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
@@ -110,13 +110,17 @@ void verificaDispositivo(const std::string& nome) {
             return;
         std::string dispositivo;
         if (const char* config = std::getenv("QT_QPA_EGLFS_KMS_CONFIG"); config && *config) {
-            QFile f(QString::fromLocal8Bit(config));
-            if (f.open(QIODevice::ReadOnly))
-                dispositivo = QJsonDocument::fromJson(f.readAll())
+            // A configuration that cannot be read is the platform's to
+            // report; a FIFO or device there must not hold the call.
+            try {
+                const std::string json = zel::readWholeFile(config, 1024 * 1024);
+                dispositivo = QJsonDocument::fromJson(QByteArray::fromStdString(json))
                                   .object()
                                   .value(QLatin1String("device"))
                                   .toString()
                                   .toStdString();
+            } catch (const zel::EFileError&) {
+            }
         }
         if (dispositivo.empty() ? !existeDri() : ::access(dispositivo.c_str(), R_OK | W_OK) != 0)
             throw zel::Exception("cannot show the keypad: the display platform \"eglfs\" finds no "

@@ -31,6 +31,10 @@ const std::string kNsu = "C\xF3" "digo NSU";
 // Colours of a station without a parameter file.
 constexpr int kCoresPadrao[6] = {12960962, 14737632, 8683643, 8421504, 15658734, 8388608};
 
+// A station's parameter file is about 2 KB; one far larger is not one, and
+// is refused before it is read.
+constexpr std::size_t kLimiteParametros = 1024 * 1024;
+
 int leInteiro32(zel::TClientDataSet& cds, const char* campo) {
     const auto v = cds.FieldByName(campo).AsInteger();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
@@ -234,10 +238,11 @@ void TfrmTecladoGenerico::leParametros() {
         return;
     }
     // Whatever is wrong with the file, the operator is told which file.
-    const std::string erro = "Arquivo de par\xE2metros " + caminho + " inv\xE1lido: ";
+    const std::string erro =
+        "Arquivo de par\xE2metros " + zel::caminhoParaMensagem(caminho) + " inv\xE1lido: ";
     try {
         auto& cds = *cdsParametrosZel;
-        cds.LoadFromFile(caminho);
+        cds.LoadFromFile(caminho, kLimiteParametros);
         f_.inCor1 = leInteiro32(cds, "INCOR1");
         f_.inCor2 = leInteiro32(cds, "INCOR2");
         f_.inCor3 = leInteiro32(cds, "INCOR3");

@@ -88,7 +88,7 @@ TrdmTecladoGenerico::~TrdmTecladoGenerico() {
 void TrdmTecladoGenerico::adcTecladoGenericoBeforeConnect(QObject*) {
     // Fetched anew at every connect: a station may have been pointed at
     // another server since the last one.
-    adcTecladoGenerico->ConnectionString = zel::paraQString(dll::GetStringConexZel(std::string()));
+    adcTecladoGenerico->ConnectionString = zel::textoExterno(dll::GetStringConexZel(std::string()));
 }
 
 void TrdmTecladoGenerico::adcTecladoGenericoAfterConnect(QObject*) {

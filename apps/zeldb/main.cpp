@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         c.setObjectName(QStringLiteral("zeldb"));
         c.Mode = zel::ConnectMode::ReadWrite;
         c.Provider = QStringLiteral("MSDAORA.1");
-        c.ConnectionString = temConexao ? conexao : zel::paraQString(dll::GetStringConexZel(std::string()));
+        c.ConnectionString = temConexao ? conexao : zel::textoExterno(dll::GetStringConexZel(std::string()));
         c.Open();
         const QString onde = c.settings().describe();
         zeldb::EsquemaZel::cria(c, recriar);

@@ -5,22 +5,33 @@
 #include "platform/db/TADOConnection.h"
 #include "platform/os/Os.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QStringDecoder>
+#include "platform/os/File.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace dll {
 namespace {
 
-// A Linux station writes its settings in UTF-8; one copied from a Windows
-// station is Windows-1252 already.
-std::string paraTexto(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = utf8.decode(bytes);
-    if (utf8.hasError())
-        return bytes.toStdString();
-    return zel::paraWin1252(s);
+// The first line of conexao.ini, without its line break (a Windows CR
+// included) and byte order mark. Only the start of the file is read.
+std::string primeiraLinha(const std::string& ini) {
+    zel::File f = zel::File::openForReading(ini);
+    std::string linha(64 * 1024, '\0');
+    std::size_t lidos = 0;
+    while (lidos < linha.size() && linha.find('\n') >= lidos) {
+        const std::size_t n = f.read(linha.data() + lidos, linha.size() - lidos);
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    linha.resize(std::min(lidos, linha.find('\n')));
+    if (linha.starts_with("\xEF\xBB\xBF"))
+        linha.erase(0, 3);
+    const auto inicio = linha.find_first_not_of(" \t\r\v\f");
+    if (inicio == std::string::npos)
+        return {};
+    return linha.substr(inicio, linha.find_last_not_of(" \t\r\v\f") - inicio + 1);
 }
 
 // A string that does not parse is the fault of the setting it came from:
@@ -28,7 +39,7 @@ std::string paraTexto(const QByteArray& bytes) {
 // password).
 std::string conferida(std::string conexao, const std::string& origem) {
     try {
-        zel::ConnectionString::parse(zel::paraQString(conexao));
+        zel::ConnectionString::parse(zel::textoExterno(conexao));
     } catch (const zel::EDatabaseError& e) {
         throw zel::Exception("Configura\xE7\xE3o de conex\xE3o " + origem + " inv\xE1lida: " + e.what());
     }
@@ -42,31 +53,27 @@ std::string GetStringConexZel(const std::string& stNome) {
         throw zel::Exception("there is no connection setting named \"" + stNome +
                              "\": only the station's own (the empty name) exists");
     if (const char* env = std::getenv("ZEL_STRING_CONEXAO"); env && *env)
-        return conferida(paraTexto(QByteArray(env)), "ZEL_STRING_CONEXAO");
+        return conferida(env, "ZEL_STRING_CONEXAO");
 
     const std::string pasta = zel::PastaEstacao();
     const std::string ini = pasta + "/conexao.ini";
-    if (zel::FileExists(ini)) {
-        QFile f(QString::fromStdString(ini));
-        if (!f.open(QIODevice::ReadOnly))
-            throw zel::Exception("cannot read the connection file " + ini + ": " +
-                                 zel::paraWin1252(f.errorString()));
-        QByteArray linha = f.readLine(64 * 1024);
-        if (f.error() != QFileDevice::NoError)
-            throw zel::Exception("cannot read the connection file " + ini + ": " +
-                                 zel::paraWin1252(f.errorString()));
-        linha = linha.trimmed(); // the line break, a Windows CR included
-        if (linha.startsWith("\xEF\xBB\xBF"))
-            linha = linha.mid(3).trimmed();
-        if (linha.isEmpty())
-            throw zel::Exception("cannot read the connection file " + ini +
+    if (!zel::ExtractShortPathName(ini).empty()) {
+        std::string linha;
+        try {
+            linha = primeiraLinha(ini);
+        } catch (const zel::EFileError& e) {
+            throw zel::Exception("cannot read the connection file " + zel::caminhoParaMensagem(ini) +
+                                 ": " + e.reason());
+        }
+        if (linha.empty())
+            throw zel::Exception("cannot read the connection file " + zel::caminhoParaMensagem(ini) +
                                  ": its first line is empty");
-        return conferida(paraTexto(linha), ini);
+        return conferida(linha, zel::caminhoParaMensagem(ini));
     }
-    // The embedded default. The path is quoted in case it holds a ";".
-    std::string caminho = paraTexto(QByteArray::fromStdString(pasta + "/zel.db"));
+    // The embedded default, the folder's own bytes. The path is quoted in
+    // case it holds a ";".
     std::string aspas;
-    for (char c : caminho) {
+    for (char c : pasta + "/zel.db") {
         aspas += c;
         if (c == '"')
             aspas += '"';

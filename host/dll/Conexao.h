@@ -12,9 +12,12 @@ namespace zel { class TADOConnection; }
 
 namespace dll {
 
-// The station's connection string (Windows-1252), read at each call: the
-// environment variable ZEL_STRING_CONEXAO, else the one line of conexao.ini
-// in the station folder, else the embedded SQLite database zel.db there.
+// The station's connection string, read at each call: the environment
+// variable ZEL_STRING_CONEXAO, else the one line of conexao.ini in the
+// station folder, else the embedded SQLite database zel.db there. The
+// setting's bytes as they are: UTF-8 where valid (a Linux station's), else
+// Windows-1252; read it with zel::textoExterno. The default's path is the
+// file system's own bytes.
 // stNome names another setting; only the station's own (the empty text)
 // exists. An unreadable or empty conexao.ini is an error naming the file; a
 // string that does not parse, one naming where it came from.

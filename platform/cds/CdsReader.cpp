@@ -1,12 +1,11 @@
 #include "platform/cds/CdsReader.h"
 
 #include "platform/cds/PacketReaders_p.h"
+#include "platform/core/Win1252.h"
 
-#include <cerrno>
+#include "platform/os/File.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zel {
 
@@ -55,33 +54,6 @@ DataPacket decode(std::string_view bytes, std::string& why) {
     return e == PacketEncoding::Binary ? readBinaryPacket(bytes) : readXmlPacket(bytes);
 }
 
-std::string loadFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw PacketFault(std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        throw PacketFault(S_ISDIR(st.st_mode) ? "it is a folder" : std::strerror(err));
-    }
-    std::string data(std::size_t(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            throw PacketFault(n == 0 ? "the file shrank while it was read" : std::strerror(err));
-        }
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return data;
-}
-
 } // namespace
 
 PacketEncoding CdsReader::encodingOf(std::string_view bytes) {
@@ -101,13 +73,19 @@ DataPacket CdsReader::readBytes(std::string_view bytes) {
     }
 }
 
-DataPacket CdsReader::readFile(const std::string& path) {
+DataPacket CdsReader::readFile(const std::string& path, std::size_t maxBytes) {
     std::string why;
     try {
-        const std::string data = loadFile(path);
+        const std::string data = readWholeFile(path, maxBytes);
         return decode(data, why);
+    } catch (const EFileError& f) {
+        throw EDataPacketError("cannot read the data packet " + caminhoParaMensagem(path) + ": " +
+                                   f.reason(),
+                               f.reason());
     } catch (const PacketFault& f) {
-        throw EDataPacketError("cannot read the data packet " + path + ": " + f.what(), f.what());
+        throw EDataPacketError("cannot read the data packet " + caminhoParaMensagem(path) + ": " +
+                                   f.what(),
+                               f.what());
     }
 }
 

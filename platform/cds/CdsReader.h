@@ -6,6 +6,7 @@
 #include "platform/cds/DataPacket.h"
 #include "platform/cds/EDataPacketError.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,10 @@ enum class PacketEncoding { Binary, Xml };
 
 class ZEL_EXPORT CdsReader {
 public:
-    // "cannot read the data packet FILE: reason".
-    static DataPacket readFile(const std::string& path);
+    // "cannot read the data packet FILE: reason". A file of more than
+    // maxBytes is refused before it is read.
+    static DataPacket readFile(const std::string& path,
+                               std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
     // "invalid data packet: reason".
     static DataPacket readBytes(std::string_view bytes);
     // The encoding the bytes are in, by their first bytes; an error when

@@ -5,21 +5,17 @@
 #include "platform/cds/Decimal_p.h"
 #include "platform/cds/PacketReaders_p.h"
 #include "platform/core/Win1252.h"
+#include "platform/os/File.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <limits>
 #include <unordered_set>
-#include <unistd.h>
 
 namespace zel {
 
@@ -616,40 +612,12 @@ std::string CdsWriter::toXml(const DataPacket& packet) {
 
 void CdsWriter::writeFile(const std::string& path, const DataPacket& packet, PacketEncoding encoding) {
     const std::string data = encoding == PacketEncoding::Binary ? toBinary(packet) : toXml(packet);
-    auto fail = [&](const std::string& why) {
-        throw EDataPacketError("cannot write the data packet " + path + ": " + why, why);
-    };
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        fail(std::strerror(errno));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            fail(std::strerror(err));
-        }
-        done += std::size_t(n);
-    }
-    // mkstemp makes the file private; a parameter file is read by others.
-    int err = 0;
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        fail(std::strerror(err));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        fail(std::strerror(err));
+    try {
+        writeWholeFile(path, data);
+    } catch (const EFileError& e) {
+        throw EDataPacketError("cannot write the data packet " + caminhoParaMensagem(path) + ": " +
+                                   e.reason(),
+                               e.reason());
     }
 }
 

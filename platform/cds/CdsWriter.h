@@ -20,8 +20,10 @@ public:
     static std::string toBinary(const DataPacket& packet);
     static std::string toXml(const DataPacket& packet);
 
-    // Writes the file whole or not at all: a temporary file beside it,
-    // renamed over it once complete.
+    // Writes the file whole or not at all (writeWholeFile: a temporary file
+    // beside it, renamed over it once complete; the old file's mode and
+    // owner kept, a symbolic link's target replaced, anything but a regular
+    // file refused).
     static void writeFile(const std::string& path, const DataPacket& packet,
                           PacketEncoding encoding = PacketEncoding::Binary);
 

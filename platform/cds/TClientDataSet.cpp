@@ -42,9 +42,9 @@ void TClientDataSet::AddPersistentField(FieldDecl decl) {
 }
 
 // A load that fails leaves the dataset closed, not on the previous content.
-void TClientDataSet::LoadFromFile(const std::string& path) {
+void TClientDataSet::LoadFromFile(const std::string& path, std::size_t maxBytes) {
     Close();
-    SetData(CdsReader::readFile(path));
+    SetData(CdsReader::readFile(path, maxBytes));
 }
 
 void TClientDataSet::SetData(const OleVariant& data) { SetData(data.AsPacket()); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,9 @@ public:
 
     // Loads a client-dataset file (binary or XML) and makes the dataset
     // active, standing on the first row. Errors name the file.
-    void LoadFromFile(const std::string& path);
+    // A file of more than maxBytes is refused before it is read.
+    void LoadFromFile(const std::string& path,
+                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
     // Loads an in-memory packet (the Data property): replaces the content
     // and opens the dataset on its first row.
     void SetData(const DataPacket& packet);

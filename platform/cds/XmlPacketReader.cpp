@@ -34,17 +34,6 @@ std::uint16_t prefixFor(std::uint64_t bytes) {
     return bytes <= 0xFF ? 1 : bytes <= 0xFFFF ? 2 : 4;
 }
 
-std::string win1252(QStringView s) {
-    std::string out;
-    out.reserve(std::size_t(s.size()));
-    for (QChar c : s) {
-        if (c.unicode() >= 0x80)
-            return paraWin1252(s.toString());
-        out.push_back(char(c.unicode()));
-    }
-    return out;
-}
-
 // The ASCII text of a value that must be a number, date or time; nullopt
 // when it holds anything else or is too long to be one.
 std::optional<std::string> ascii(QStringView s, std::size_t max = 80) {
@@ -131,7 +120,7 @@ private:
     [[noreturn]] void badValue(const FieldDef& f, QStringView text, std::size_t row,
                                const std::string& what) const {
         fault("field " + f.name + " of row " + std::to_string(row) + " holds '" +
-              win1252(text.left(40)) + "', " + what);
+              paraWin1252(text.left(40)) + "', " + what);
     }
     void skip() {
         x_.skipCurrentElement();
@@ -190,7 +179,7 @@ Property xmlProperty(const std::string& name, QStringView text) {
     if (name == "CHANGE_LOG" && integers(0x81, 4))
         return p;
     p.values.clear();
-    const std::string v = win1252(text);
+    const std::string v = paraWin1252(text);
     p.type = 0x49;
     p.size = prefixFor(v.size() ? v.size() : 1);
     p.values.push_back(v);
@@ -219,9 +208,9 @@ void Reader::field() {
         if (a.name() == u"attrname") {
             xf.attr = a.value().toString();
             if (!named)
-                f.name = win1252(a.value());
+                f.name = paraWin1252(a.value());
         } else if (a.name() == u"fieldname") {
-            f.name = win1252(a.value());
+            f.name = paraWin1252(a.value());
             named = true;
         }
     }
@@ -238,7 +227,7 @@ void Reader::field() {
         else if (n == u"DECIMALS")
             number(a, f.decimals);
         else if (n == u"SUBTYPE")
-            f.subtype = win1252(a.value());
+            f.subtype = paraWin1252(a.value());
         else if (n == u"required")
             f.attributes |= flag(a) ? kFieldRequired : 0;
         else if (n == u"readonly")
@@ -248,7 +237,7 @@ void Reader::field() {
         else if (n == u"linkfield")
             f.attributes |= flag(a) ? kFieldLink : 0;
         else
-            f.properties.push_back(xmlProperty(win1252(n), a.value()));
+            f.properties.push_back(xmlProperty(paraWin1252(n), a.value()));
     }
     struct Kind { const char16_t* name; FieldType type; std::uint16_t size; };
     static const Kind kKinds[] = {
@@ -312,7 +301,7 @@ void Reader::field() {
 
 void Reader::params() {
     for (const auto& a : x_.attributes())
-        props_.push_back(xmlProperty(win1252(a.name()), a.value()));
+        props_.push_back(xmlProperty(paraWin1252(a.name()), a.value()));
     skip();
 }
 
@@ -343,13 +332,13 @@ void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) 
     auto refuse = [&](const std::string& what) { badValue(f, text, rowNumber, what); };
     switch (f.type) {
     case FieldType::String:
-        return builder_->setBytes(col, win1252(text));
+        return builder_->setBytes(col, paraWin1252(text));
     case FieldType::WideString:
         return builder_->setBytes(col, std::string_view(reinterpret_cast<const char*>(text.utf16()),
                                                         std::size_t(text.size()) * 2));
     case FieldType::Bytes: {
         if (xml_[col].textBlob)
-            return builder_->setBytes(col, win1252(text));
+            return builder_->setBytes(col, paraWin1252(text));
         QByteArray b64 = text.toLatin1();
         b64.erase(std::remove_if(b64.begin(), b64.end(),
                                  [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }),
@@ -444,7 +433,7 @@ void Reader::row(std::size_t number) {
         if (col == xml_.size())
             col = std::size_t(columnOf_.value(a.name().toString(), qsizetype(xml_.size())));
         if (col == xml_.size())
-            fault("row " + std::to_string(number) + " has the attribute " + win1252(a.name()) +
+            fault("row " + std::to_string(number) + " has the attribute " + paraWin1252(a.name()) +
                   ", which names no field");
         cells_[col] = a.value();
         present_[col] = 1;
@@ -519,24 +508,6 @@ DataPacket Reader::readPacket() {
 
 namespace {
 
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t more = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
-        if (more == 0 || s.size() - i <= more)
-            return false;
-        for (std::size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 bool declaresEncoding(std::string_view b) {
     if (!b.starts_with("<?xml"))
         return false;
@@ -603,7 +574,7 @@ DataPacket readXmlPacket(std::string_view bytes) {
     const std::size_t bom = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     // A document that declares no encoding is UTF-8; one that is not valid
     // UTF-8 was saved with the station's 8-bit code page.
-    if (!bom && !declaresEncoding(b) && !validUtf8(b)) {
+    if (!bom && !declaresEncoding(b) && !utf8Valido(b)) {
         converted = win1252ParaUtf8(b);
         b = converted;
     }

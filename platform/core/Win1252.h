@@ -2,18 +2,41 @@
 // Texts inside the module are Windows-1252 bytes, as the host passes them.
 // These convert at the edges only: to QString for display and database
 // parameters, to UTF-8 for terminals and JSON.
+//
+// Text from the system is converted once, where it enters a message:
+// - a path, a setting or an environment value is taken as UTF-8 where it is
+//   valid UTF-8 (a Linux station's own), else as Windows-1252 (one copied
+//   from a Windows station): textoExterno, caminhoParaMensagem;
+// - the reason of a failed system call comes in the language and encoding
+//   of the environment's locale (LC_ALL, LC_MESSAGES, LANG), not the C
+//   locale the module puts back for its host: erroDoSistema.
+// A path itself is never converted: the file system gets its own bytes.
 
 #include <QString>
+#include <QStringView>
 #include <string>
 #include <string_view>
 
 namespace zel {
 
 QString paraQString(std::string_view win1252);
-// A character that Windows-1252 cannot hold becomes "?".
-std::string paraWin1252(const QString& text);
+// The one encoder: a character that Windows-1252 cannot hold becomes "?".
+std::string paraWin1252(QStringView text);
 
 std::string win1252ParaUtf8(std::string_view win1252);
 std::string utf8ParaWin1252(std::string_view utf8);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool utf8Valido(std::string_view bytes);
+
+// Bytes from outside: UTF-8 where valid, else Windows-1252.
+QString textoExterno(std::string_view bytes);
+// The same, as the module's Windows-1252 text (for a message).
+std::string caminhoParaMensagem(std::string_view path);
+
+// strerror's text for the error number, in the environment's locale,
+// converted from that locale's encoding to Windows-1252.
+std::string erroDoSistema(int errnum);
 
 } // namespace zel

@@ -95,7 +95,7 @@ QVariant CursorQt::value(int c) {
 }
 
 std::string_view CursorQt::texto(int c, std::string& tmp) {
-    tmp = win1252(q_.value(c).toString());
+    tmp = paraWin1252(q_.value(c).toString());
     return tmp;
 }
 

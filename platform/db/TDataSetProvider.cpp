@@ -24,7 +24,7 @@ const qint64 kDia1 = QDate(1, 1, 1).toJulianDay();
 
 Coluna coluna(const QSqlField& f, Engine engine, bool restricoes) {
     Coluna c;
-    c.def.name = db_p::win1252(f.name());
+    c.def.name = paraWin1252(f.name());
     if (restricoes && f.requiredStatus() == QSqlField::Required)
         c.def.attributes |= kFieldRequired;
     switch (f.metaType().id()) {
@@ -103,7 +103,7 @@ Coluna coluna(const QSqlField& f, Engine engine, bool restricoes) {
 }
 
 [[noreturn]] void naoConverte(const Coluna& c, std::size_t linha, const QVariant& v) {
-    throw EConvertError("the value '" + db_p::win1252(v.toString()) + "' of column " + c.def.name +
+    throw EConvertError("the value '" + paraWin1252(v.toString()) + "' of column " + c.def.name +
                         " in row " + std::to_string(linha + 1) + " does not convert to its type");
 }
 

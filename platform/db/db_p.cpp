@@ -1,20 +1,6 @@
 #include "platform/db/db_p.h"
 
-#include "platform/core/Win1252.h"
-
 namespace zel::db_p {
-
-std::string win1252(const QString& s) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
-    const std::size_t n = std::size_t(s.size());
-    std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] >= 0x80)
-            return paraWin1252(s);
-        out[i] = char(p[i]);
-    }
-    return out;
-}
 
 namespace {
 bool caractereNome(QChar c) { return c.isLetterOrNumber() || c == u'_'; }

@@ -8,10 +8,6 @@
 
 namespace zel::db_p {
 
-// QString to Windows-1252, with a fast path for the all-ASCII values that
-// make up nearly every cell of a list.
-std::string win1252(const QString& s);
-
 // The SQL with each :NAME replaced by a positional "?", and the names in
 // order. Quoted text, quoted identifiers, comments and "::" casts are left
 // alone, so a colon there is never taken for a parameter.

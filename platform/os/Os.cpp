@@ -1,8 +1,12 @@
 #include "platform/os/Os.h"
 
+#include "platform/os/File.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zel {
@@ -32,9 +36,15 @@ std::string ExtractFileDir(const std::string& path) {
 }
 
 std::string ExtractShortPathName(const std::string& path) {
-    return FileExists(path) || (!path.empty() && std::filesystem::is_directory(path))
-               ? path
-               : std::string();
+    if (path.empty())
+        return {};
+    struct stat st {};
+    if (fileCalls().stat(path.c_str(), &st) == 0)
+        return path;
+    // Nothing there: no short name. Anything else (a folder that may not be
+    // searched, links in a loop) is not "missing": the path, so that whoever
+    // reads it tells why it cannot.
+    return errno == ENOENT || errno == ENOTDIR ? std::string() : path;
 }
 
 bool FileExists(const std::string& path) {

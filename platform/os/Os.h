@@ -16,7 +16,9 @@ ZEL_EXPORT std::string ParamStr0();
 ZEL_EXPORT std::string ExtractFileDir(const std::string& path);
 
 // Linux has no short (8.3) names: the short form of a path is the path itself,
-// or the empty text when nothing exists there.
+// or the empty text when nothing exists there. A path that cannot be looked
+// at (a folder that may not be searched, links in a loop) is kept, so that
+// reading it reports the cause.
 ZEL_EXPORT std::string ExtractShortPathName(const std::string& path);
 
 ZEL_EXPORT bool FileExists(const std::string& path);

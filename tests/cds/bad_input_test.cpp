@@ -180,6 +180,6 @@ TEST(cds_bad_input, file_errors_name_the_file) {
         CdsReader::readFile(dataPath(""));
         FAIL();
     } catch (const EDataPacketError& e) {
-        EXPECT_EQ(e.reason(), "it is a folder");
+        EXPECT_EQ(e.reason(), "not a regular file (a folder)");
     }
 }

@@ -170,7 +170,10 @@ TEST_F(string_conex, environment_then_file_then_embedded_database) {
     EXPECT_EQ(padrao, "Provider=SQLite;Data Source=\"" + caminho("zel.db").toStdString() + "\"");
 
     cria("conexao.ini", "Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9\r\nsecond line\r\n");
-    EXPECT_EQ(dll::GetStringConexZel(""), "Provider=PostgreSQL;Host=db;User ID=Jos\xE9");
+    // The setting's own bytes: UTF-8, read as UTF-8.
+    EXPECT_EQ(dll::GetStringConexZel(""), "Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9");
+    EXPECT_EQ(zel::textoExterno(dll::GetStringConexZel("")),
+              QString::fromUtf8("Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9"));
 
     qputenv("ZEL_STRING_CONEXAO", "Provider=SQLite;Data Source=/x/y.db");
     EXPECT_EQ(dll::GetStringConexZel(""), "Provider=SQLite;Data Source=/x/y.db");
@@ -185,7 +188,7 @@ TEST_F(string_conex, empty_file_or_unknown_name_is_an_error) {
 
 TEST_F(string_conex, default_database_missing_is_named_and_never_created) {
     zel::TADOConnection c;
-    c.ConnectionString = zel::paraQString(dll::GetStringConexZel(""));
+    c.ConnectionString = zel::textoExterno(dll::GetStringConexZel(""));
     const std::string e = erroDe([&] { c.Open(); });
     EXPECT_NE(e.find(caminho("zel.db").toStdString()), std::string::npos) << e;
     EXPECT_FALSE(c.Connected());
