@@ -248,67 +248,44 @@ Plan Reader::plan(const FieldDef& f, std::size_t at) const {
     auto bad = [&](const std::string& why) -> Plan {
         fault("field " + f.name + " " + why, at);
     };
-    auto sizeIs = [&](std::initializer_list<unsigned> ok) {
-        for (unsigned v : ok)
-            if (v == s)
-                return true;
-        return false;
-    };
-    if (f.varying) {
-        switch (f.type) {
-        case FieldType::String:
-        case FieldType::Bytes:
-        case FieldType::WideString:
-            if (!sizeIs({1, 2, 4}))
-                return bad("has a length of " + std::to_string(s) + " bytes (1, 2 or 4 expected)");
-            return {f.type == FieldType::WideString ? Slot::VarWide : Slot::VarBytes, f.size};
-        default:
-            return bad("of type " + std::to_string(unsigned(f.type)) + " is marked varying");
-        }
+    const std::string type = std::to_string(unsigned(f.type));
+    switch (sizeFault(f.type, f.varying, s)) {
+    case SizeFault::None: break;
+    case SizeFault::VaryingNotText: return bad("of type " + type + " is marked varying");
+    case SizeFault::BadPrefix:
+        return bad("has a length of " + std::to_string(s) + " bytes (1, 2 or 4 expected)");
+    case SizeFault::BadSize: return bad("of type " + type + " has the size " + std::to_string(s));
+    case SizeFault::Zero: return bad("has the size 0");
+    case SizeFault::Odd: return bad("has the odd size " + std::to_string(s));
     }
-    auto sized = [&](Slot slot, std::initializer_list<unsigned> ok) -> Plan {
-        if (!sizeIs(ok))
-            return bad("of type " + std::to_string(unsigned(f.type)) + " has the size " +
-                       std::to_string(s));
-        return {slot, f.size};
-    };
+    if (f.varying)
+        return {f.type == FieldType::WideString ? Slot::VarWide : Slot::VarBytes, f.size};
+    // By size: 1, 2, 4, 8 bytes.
+    const int width = s == 1 ? 0 : s == 2 ? 1 : s == 4 ? 2 : 3;
     switch (f.type) {
     case FieldType::Int: {
         const Slot slots[] = {Slot::I1, Slot::I2, Slot::I4, Slot::I8};
-        Plan p = sized(Slot::I1, {1, 2, 4, 8});
-        p.slot = slots[s == 1 ? 0 : s == 2 ? 1 : s == 4 ? 2 : 3];
-        return p;
+        return {slots[width], f.size};
     }
     case FieldType::UInt: {
         const Slot slots[] = {Slot::U1, Slot::U2, Slot::U4, Slot::U8};
-        Plan p = sized(Slot::U1, {1, 2, 4, 8});
-        p.slot = slots[s == 1 ? 0 : s == 2 ? 1 : s == 4 ? 2 : 3];
-        return p;
+        return {slots[width], f.size};
     }
-    case FieldType::Boolean: return sized(Slot::Bool, {1, 2, 4});
+    case FieldType::Boolean: return {Slot::Bool, f.size};
     case FieldType::Float:
-    case FieldType::DateTime: return sized(Slot::Word8, {8});
+    case FieldType::DateTime: return {Slot::Word8, f.size};
     case FieldType::Date:
-    case FieldType::Time: return sized(Slot::I4, {4});
+    case FieldType::Time: return {Slot::I4, f.size};
     case FieldType::Bcd: {
-        Plan p = sized(Slot::Bcd, {unsigned(decimal::kBcdSize)});
         if (f.decimals > decimal::kMaxScale)
             return bad("declares " + std::to_string(f.decimals) + " decimals (at most 63)");
+        Plan p{Slot::Bcd, f.size};
         p.minScale = f.decimals;
         return p;
     }
-    case FieldType::String:
-        if (s == 0)
-            return bad("has the size 0");
-        return {Slot::FixedString, f.size};
-    case FieldType::WideString:
-        if (s == 0 || s % 2)
-            return bad("has the odd size " + std::to_string(s));
-        return {Slot::FixedWide, f.size};
-    case FieldType::Bytes:
-        if (s == 0)
-            return bad("has the size 0");
-        return {Slot::FixedBytes, f.size};
+    case FieldType::String: return {Slot::FixedString, f.size};
+    case FieldType::WideString: return {Slot::FixedWide, f.size};
+    case FieldType::Bytes: return {Slot::FixedBytes, f.size};
     }
     return bad("has an unknown type");
 }

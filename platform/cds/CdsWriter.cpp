@@ -52,37 +52,17 @@ public:
 
 void checkField(const FieldDef& f) {
     const unsigned s = f.size;
-    auto bad = [&](const std::string& why) { refuse("field " + f.name + " " + why); };
-    auto oneOf = [&](std::initializer_list<unsigned> ok) {
-        for (unsigned v : ok)
-            if (v == s)
-                return true;
-        return false;
-    };
-    const bool text = f.type == FieldType::String || f.type == FieldType::WideString ||
-                      f.type == FieldType::Bytes;
-    if (f.varying) {
-        if (!text)
-            bad("is marked varying, which only strings and bytes can be");
-        if (!oneOf({1, 2, 4}))
-            bad("has a length prefix of " + std::to_string(s) + " bytes (1, 2 or 4 expected)");
-        return;
+    switch (sizeFault(f.type, f.varying, s)) {
+    case SizeFault::None: return;
+    case SizeFault::VaryingNotText:
+        refuse("field " + f.name + " is marked varying, which only strings and bytes can be");
+    case SizeFault::BadPrefix:
+        refuse("field " + f.name + " has a length prefix of " + std::to_string(s) +
+               " bytes (1, 2 or 4 expected)");
+    default:
+        refuse("field " + f.name + " has the size " + std::to_string(s) +
+               ", which its type does not take");
     }
-    bool ok = true;
-    switch (f.type) {
-    case FieldType::Int:
-    case FieldType::UInt: ok = oneOf({1, 2, 4, 8}); break;
-    case FieldType::Boolean: ok = oneOf({1, 2, 4}); break;
-    case FieldType::Float:
-    case FieldType::DateTime: ok = s == 8; break;
-    case FieldType::Date:
-    case FieldType::Time: ok = s == 4; break;
-    case FieldType::Bcd: ok = s == decimal::kBcdSize; break;
-    case FieldType::WideString: ok = s > 0 && s % 2 == 0; break;
-    default: ok = s > 0; break;
-    }
-    if (!ok)
-        bad("has the size " + std::to_string(s) + ", which its type does not take");
 }
 
 void putProperty(Bytes& b, const Property& p, const std::string& owner) {
@@ -457,6 +437,77 @@ void putXmlValue(std::string& out, const FieldDef& f, const Column& c, std::size
     }
 }
 
+// A field text (name, SUBTYPE) as an attribute value.
+std::string fieldText(const FieldDef& f, const std::string& text, const char* what) {
+    std::string value;
+    char32_t bad = 0;
+    if (!putText(value, text, bad))
+        refuse(std::string(what) + " of field " + f.name + " holds " + hexOf(bad) +
+               ", which XML cannot carry");
+    return value;
+}
+
+// One FIELD of the METADATA: its names, type, the descriptor's members,
+// then its other properties.
+void putXmlField(std::string& out, const FieldDef& f, const std::string& attr) {
+    static const char* const kReserved[] = {"attrname", "fieldname", "fieldtype", "WIDTH",
+                                            "DECIMALS", "SUBTYPE",   "required",  "readonly",
+                                            "hidden",   "linkfield"};
+    out += "<FIELD";
+    if (attr != f.name)
+        putAttribute(out, "fieldname", fieldText(f, f.name, "the name"));
+    putAttribute(out, "attrname", attr);
+    putAttribute(out, "fieldtype", CdsWriter::xmlFieldType(f));
+    if (!f.subtype.empty())
+        putAttribute(out, "SUBTYPE", fieldText(f, f.subtype, "the SUBTYPE"));
+    if (f.width > 0)
+        putAttribute(out, "WIDTH", std::to_string(f.width));
+    if (f.decimals > 0)
+        putAttribute(out, "DECIMALS", std::to_string(f.decimals));
+    static const std::pair<unsigned, const char*> kFlags[] = {{kFieldRequired, "required"},
+                                                              {kFieldReadOnly, "readonly"},
+                                                              {kFieldHidden, "hidden"},
+                                                              {kFieldLink, "linkfield"}};
+    for (const auto& [bit, name] : kFlags)
+        if (f.attributes & bit)
+            putAttribute(out, name, "true");
+    for (const Property& p : f.properties) {
+        bool reserved = !isXmlName(p.name);
+        for (const char* r : kReserved)
+            reserved |= p.name == r;
+        if (reserved)
+            refuse("property " + p.name + " of field " + f.name + " has no XML form");
+        putAttribute(out, p.name, propertyText(p, "field " + f.name));
+    }
+    out += "/>";
+}
+
+void putXmlParams(std::string& out, const std::vector<Property>& properties) {
+    out += "<PARAMS";
+    for (const Property& p : properties) {
+        if (!isXmlName(p.name))
+            refuse("property " + p.name + " of the dataset has no XML form");
+        putAttribute(out, p.name, propertyText(p, "the dataset"));
+    }
+    out += "/>";
+}
+
+// One ROW: an attribute for each field that is not null.
+void putXmlRow(std::string& out, const DataPacket::Impl& d, const std::vector<std::string>& attrs,
+               std::size_t r) {
+    out += "<ROW";
+    for (std::size_t i = 0; i < d.columns.size(); ++i) {
+        if (d.columns[i].isNull(r))
+            continue;
+        out.push_back(' ');
+        out += attrs[i];
+        out += "=\"";
+        putXmlValue(out, d.fields[i], d.columns[i], r);
+        out.push_back('"');
+    }
+    out += "/>";
+}
+
 } // namespace
 
 std::string CdsWriter::xmlFieldType(const FieldDef& f) {
@@ -541,71 +592,13 @@ std::string CdsWriter::toXml(const DataPacket& packet) {
     const std::vector<std::string> attrs = attributeNames(d.fields);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                       "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    static const char* const kReserved[] = {"attrname", "fieldname", "fieldtype", "WIDTH",
-                                            "DECIMALS", "SUBTYPE",   "required",  "readonly",
-                                            "hidden",   "linkfield"};
-    for (std::size_t i = 0; i < d.fields.size(); ++i) {
-        const FieldDef& f = d.fields[i];
-        std::string value;
-        char32_t bad = 0;
-        out += "<FIELD";
-        if (attrs[i] != f.name) {
-            if (!putText(value, f.name, bad))
-                refuse("the name of field " + f.name + " holds " + hexOf(bad) +
-                       ", which XML cannot carry");
-            putAttribute(out, "fieldname", value);
-        }
-        putAttribute(out, "attrname", attrs[i]);
-        putAttribute(out, "fieldtype", xmlFieldType(f));
-        if (!f.subtype.empty()) {
-            value.clear();
-            if (!putText(value, f.subtype, bad))
-                refuse("the SUBTYPE of field " + f.name + " holds " + hexOf(bad) +
-                       ", which XML cannot carry");
-            putAttribute(out, "SUBTYPE", value);
-        }
-        if (f.width > 0)
-            putAttribute(out, "WIDTH", std::to_string(f.width));
-        if (f.decimals > 0)
-            putAttribute(out, "DECIMALS", std::to_string(f.decimals));
-        if (f.attributes & kFieldRequired)
-            putAttribute(out, "required", "true");
-        if (f.attributes & kFieldReadOnly)
-            putAttribute(out, "readonly", "true");
-        if (f.attributes & kFieldHidden)
-            putAttribute(out, "hidden", "true");
-        if (f.attributes & kFieldLink)
-            putAttribute(out, "linkfield", "true");
-        for (const Property& p : f.properties) {
-            bool reserved = !isXmlName(p.name);
-            for (const char* r : kReserved)
-                reserved |= p.name == r;
-            if (reserved)
-                refuse("property " + p.name + " of field " + f.name + " has no XML form");
-            putAttribute(out, p.name, propertyText(p, "field " + f.name));
-        }
-        out += "/>";
-    }
-    out += "</FIELDS><PARAMS";
-    for (const Property& p : d.properties) {
-        if (!isXmlName(p.name))
-            refuse("property " + p.name + " of the dataset has no XML form");
-        putAttribute(out, p.name, propertyText(p, "the dataset"));
-    }
-    out += "/></METADATA><ROWDATA>";
-    for (std::size_t r = 0; r < d.rows; ++r) {
-        out += "<ROW";
-        for (std::size_t i = 0; i < d.columns.size(); ++i) {
-            if (d.columns[i].isNull(r))
-                continue;
-            out.push_back(' ');
-            out += attrs[i];
-            out += "=\"";
-            putXmlValue(out, d.fields[i], d.columns[i], r);
-            out.push_back('"');
-        }
-        out += "/>";
-    }
+    for (std::size_t i = 0; i < d.fields.size(); ++i)
+        putXmlField(out, d.fields[i], attrs[i]);
+    out += "</FIELDS>";
+    putXmlParams(out, d.properties);
+    out += "</METADATA><ROWDATA>";
+    for (std::size_t r = 0; r < d.rows; ++r)
+        putXmlRow(out, d, attrs, r);
     out += "</ROWDATA></DATAPACKET>\n";
     return out;
 }

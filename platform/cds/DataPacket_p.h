@@ -8,10 +8,12 @@
 // instead of a heap string per cell.
 
 #include "platform/cds/DataPacket.h"
+#include "platform/cds/Decimal_p.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,50 @@ struct PacketAccess {
     static DataPacket make(std::unique_ptr<DataPacket::Impl> impl);
     static const DataPacket::Impl& impl(const DataPacket& packet);
 };
+
+// The sizes each field type allows, for the readers and the writer alike.
+// A varying string, wide string or byte string has a length prefix of 1, 2
+// or 4 bytes; integers take 1, 2, 4 or 8 bytes, booleans 1, 2 or 4, floats
+// and date-times 8, dates and times 4, BCD its record; a fixed string or
+// byte string any size but 0, a fixed wide string an even one.
+enum class SizeFault {
+    None,
+    VaryingNotText, // only strings and bytes can be varying
+    BadPrefix,      // a length prefix other than 1, 2 or 4
+    BadSize,        // not one of the sizes of its type
+    Zero,           // a fixed string or byte string of size 0
+    Odd,            // a fixed wide string of size 0 or odd
+};
+
+inline SizeFault sizeFault(FieldType type, bool varying, unsigned size) {
+    auto oneOf = [size](std::initializer_list<unsigned> ok) {
+        for (unsigned v : ok)
+            if (v == size)
+                return true;
+        return false;
+    };
+    const bool text = type == FieldType::String || type == FieldType::WideString ||
+                      type == FieldType::Bytes;
+    if (varying) {
+        if (!text)
+            return SizeFault::VaryingNotText;
+        return oneOf({1, 2, 4}) ? SizeFault::None : SizeFault::BadPrefix;
+    }
+    switch (type) {
+    case FieldType::Int:
+    case FieldType::UInt: return oneOf({1, 2, 4, 8}) ? SizeFault::None : SizeFault::BadSize;
+    case FieldType::Boolean: return oneOf({1, 2, 4}) ? SizeFault::None : SizeFault::BadSize;
+    case FieldType::Float:
+    case FieldType::DateTime: return size == 8 ? SizeFault::None : SizeFault::BadSize;
+    case FieldType::Date:
+    case FieldType::Time: return size == 4 ? SizeFault::None : SizeFault::BadSize;
+    case FieldType::Bcd: return size == decimal::kBcdSize ? SizeFault::None : SizeFault::BadSize;
+    case FieldType::WideString: return size > 0 && size % 2 == 0 ? SizeFault::None : SizeFault::Odd;
+    case FieldType::String:
+    case FieldType::Bytes: return size > 0 ? SizeFault::None : SizeFault::Zero;
+    }
+    return SizeFault::BadSize;
+}
 
 // Columns for the given fields, with no rows. Refuses a type outside 1..11.
 std::vector<Column> makeColumns(const std::vector<FieldDef>& fields);

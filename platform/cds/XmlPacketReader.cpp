@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <string>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -131,6 +132,10 @@ private:
     DataPacket readPacket();
     void metadata();
     void field();
+    void fieldNames(const QXmlStreamAttributes& attrs, FieldDef& f, XmlField& xf) const;
+    QString fieldAttributes(const QXmlStreamAttributes& attrs, FieldDef& f) const;
+    [[nodiscard]] const struct XmlKind& kindOf(const QString& type, const FieldDef& f) const;
+    void applyKind(const struct XmlKind& kind, FieldDef& f, XmlField& xf) const;
     void params();
     void rows();
     void row(std::size_t number);
@@ -186,24 +191,44 @@ Property xmlProperty(const std::string& name, QStringView text) {
     return p;
 }
 
+// The XML field types, with the type and value size each stands for
+// (strings and bytes take their length prefix from their WIDTH).
+struct XmlKind {
+    const char16_t* name;
+    FieldType type;
+    std::uint16_t size;
+};
+constexpr XmlKind kXmlKinds[] = {
+    {u"i1", FieldType::Int, 1},       {u"i2", FieldType::Int, 2},
+    {u"i4", FieldType::Int, 4},       {u"i8", FieldType::Int, 8},
+    {u"ui1", FieldType::UInt, 1},     {u"ui2", FieldType::UInt, 2},
+    {u"ui4", FieldType::UInt, 4},     {u"ui8", FieldType::UInt, 8},
+    {u"r8", FieldType::Float, 8},     {u"boolean", FieldType::Boolean, 2},
+    {u"fixed", FieldType::Bcd, 34},   {u"fixedFMT", FieldType::Bcd, 34},
+    {u"date", FieldType::Date, 4},    {u"time", FieldType::Time, 4},
+    {u"dateTime", FieldType::DateTime, 8},
+    {u"string", FieldType::String, 0}, {u"string.uni", FieldType::WideString, 0},
+    {u"bin.hex", FieldType::Bytes, 0},
+};
+
 void Reader::field() {
     FieldDef f;
     XmlField xf;
-    QString type;
-    bool named = false;
-    auto number = [&](const QXmlStreamAttribute& a, int& out) {
-        const auto s = ascii(a.value());
-        int v;
-        if (!s || !parseWhole(*s, v) || v < 0)
-            fault("field " + f.name + " has the " + a.name().toString().toStdString() + " '" +
-                  a.value().toString().toStdString() + "', not a whole number");
-        out = v;
-    };
-    auto flag = [&](const QXmlStreamAttribute& a) {
-        return a.value().compare(u"true", Qt::CaseInsensitive) == 0;
-    };
     const QXmlStreamAttributes attrs = x_.attributes();
-    // Names first, so that the errors below can name the field.
+    fieldNames(attrs, f, xf); // first, so that the errors below can name the field
+    const QString type = fieldAttributes(attrs, f);
+    applyKind(kindOf(type, f), f, xf);
+    if (columnOf_.contains(xf.attr))
+        fault("two fields have the attrname " + xf.attr.toStdString());
+    columnOf_.insert(xf.attr, qsizetype(xml_.size()));
+    fields_.push_back(std::move(f));
+    xml_.push_back(std::move(xf));
+    skip(); // a FIELD's own children (nested fields) are refused by its type
+}
+
+// attrname is the row attribute; fieldname, when given, the field's name.
+void Reader::fieldNames(const QXmlStreamAttributes& attrs, FieldDef& f, XmlField& xf) const {
+    bool named = false;
     for (const auto& a : attrs) {
         if (a.name() == u"attrname") {
             xf.attr = a.value().toString();
@@ -216,6 +241,22 @@ void Reader::field() {
     }
     if (xf.attr.isEmpty())
         fault("a FIELD has no attrname");
+}
+
+// The attributes other than the names; returns the fieldtype.
+QString Reader::fieldAttributes(const QXmlStreamAttributes& attrs, FieldDef& f) const {
+    QString type;
+    auto number = [&](const QXmlStreamAttribute& a, int& out) {
+        const auto s = ascii(a.value());
+        int v;
+        if (!s || !parseWhole(*s, v) || v < 0)
+            fault("field " + f.name + " has the " + a.name().toString().toStdString() + " '" +
+                  a.value().toString().toStdString() + "', not a whole number");
+        out = v;
+    };
+    auto flag = [&](const QXmlStreamAttribute& a, unsigned bit) {
+        return a.value().compare(u"true", Qt::CaseInsensitive) == 0 ? bit : 0u;
+    };
     for (const auto& a : attrs) {
         const QStringView n = a.name();
         if (n == u"attrname" || n == u"fieldname")
@@ -229,46 +270,39 @@ void Reader::field() {
         else if (n == u"SUBTYPE")
             f.subtype = paraWin1252(a.value());
         else if (n == u"required")
-            f.attributes |= flag(a) ? kFieldRequired : 0;
+            f.attributes |= flag(a, kFieldRequired);
         else if (n == u"readonly")
-            f.attributes |= flag(a) ? kFieldReadOnly : 0;
+            f.attributes |= flag(a, kFieldReadOnly);
         else if (n == u"hidden")
-            f.attributes |= flag(a) ? kFieldHidden : 0;
+            f.attributes |= flag(a, kFieldHidden);
         else if (n == u"linkfield")
-            f.attributes |= flag(a) ? kFieldLink : 0;
+            f.attributes |= flag(a, kFieldLink);
         else
             f.properties.push_back(xmlProperty(paraWin1252(n), a.value()));
     }
-    struct Kind { const char16_t* name; FieldType type; std::uint16_t size; };
-    static const Kind kKinds[] = {
-        {u"i1", FieldType::Int, 1},       {u"i2", FieldType::Int, 2},
-        {u"i4", FieldType::Int, 4},       {u"i8", FieldType::Int, 8},
-        {u"ui1", FieldType::UInt, 1},     {u"ui2", FieldType::UInt, 2},
-        {u"ui4", FieldType::UInt, 4},     {u"ui8", FieldType::UInt, 8},
-        {u"r8", FieldType::Float, 8},     {u"boolean", FieldType::Boolean, 2},
-        {u"fixed", FieldType::Bcd, 34},   {u"fixedFMT", FieldType::Bcd, 34},
-        {u"date", FieldType::Date, 4},    {u"time", FieldType::Time, 4},
-        {u"dateTime", FieldType::DateTime, 8},
-        {u"string", FieldType::String, 0}, {u"string.uni", FieldType::WideString, 0},
-        {u"bin.hex", FieldType::Bytes, 0},
-    };
-    const Kind* kind = nullptr;
-    for (const Kind& k : kKinds)
+    return type;
+}
+
+const XmlKind& Reader::kindOf(const QString& type, const FieldDef& f) const {
+    for (const XmlKind& k : kXmlKinds)
         if (type == QStringView(k.name))
-            kind = &k;
-    if (!kind) {
-        static const std::pair<const char16_t*, unsigned> kRefused[] = {
-            {u"ADT", 12}, {u"array", 13}, {u"nested", 14}, {u"ref", 15}};
-        for (const auto& [name, base] : kRefused)
-            if (type.compare(QStringView(name), Qt::CaseInsensitive) == 0)
-                fault("field " + f.name + " has the type " + unsupportedTypeName(base) + " (" +
-                      std::to_string(base) + "), which this reader does not read");
-        fault(type.isEmpty() ? "field " + f.name + " has no fieldtype"
-                             : "field " + f.name + " has the unknown fieldtype '" +
-                                   type.toStdString() + "'");
-    }
-    f.type = kind->type;
-    f.size = kind->size;
+            return k;
+    static const std::pair<const char16_t*, unsigned> kRefused[] = {
+        {u"ADT", 12}, {u"array", 13}, {u"nested", 14}, {u"ref", 15}};
+    for (const auto& [name, base] : kRefused)
+        if (type.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+            fault("field " + f.name + " has the type " + unsupportedTypeName(base) + " (" +
+                  std::to_string(base) + "), which this reader does not read");
+    fault(type.isEmpty() ? "field " + f.name + " has no fieldtype"
+                         : "field " + f.name + " has the unknown fieldtype '" + type.toStdString() +
+                               "'");
+}
+
+// The type and size; strings and bytes are varying, their prefix as wide
+// as their WIDTH needs.
+void Reader::applyKind(const XmlKind& kind, FieldDef& f, XmlField& xf) const {
+    f.type = kind.type;
+    f.size = kind.size;
     switch (f.type) {
     case FieldType::String:
         f.varying = true;
@@ -291,12 +325,6 @@ void Reader::field() {
     default:
         break;
     }
-    if (columnOf_.contains(xf.attr))
-        fault("two fields have the attrname " + xf.attr.toStdString());
-    columnOf_.insert(xf.attr, qsizetype(xml_.size()));
-    fields_.push_back(std::move(f));
-    xml_.push_back(std::move(xf));
-    skip(); // a FIELD's own children (nested fields) are refused by its type
 }
 
 void Reader::params() {
@@ -508,6 +536,81 @@ DataPacket Reader::readPacket() {
 
 namespace {
 
+// QXmlStreamReader takes time quadratic in the attributes of an element
+// (100,000 take half a minute); a station's rows have eleven. The bytes are
+// scanned before parsing and an element with more than this many is
+// refused. `at(i)` gives the i-th code unit of the document.
+constexpr std::size_t kMaxAttributes = 1000;
+
+template <class At> void checkAttributeCounts(std::size_t n, At at) {
+    auto startsWith = [&](std::size_t i, std::string_view s) {
+        if (n - i < s.size())
+            return false;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (at(i + k) != char16_t(s[k]))
+                return false;
+        return true;
+    };
+    auto skipPast = [&](std::size_t i, std::string_view end, std::size_t& line) {
+        for (; i < n && !startsWith(i, end); ++i)
+            line += at(i) == u'\n';
+        return std::min(n, i + end.size());
+    };
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < n;) {
+        const char16_t c = at(i);
+        if (c != u'<') {
+            line += c == u'\n';
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--")) { i = skipPast(i, "-->", line); continue; }
+        if (startsWith(i, "<![CDATA[")) { i = skipPast(i, "]]>", line); continue; }
+        if (startsWith(i, "<!") || startsWith(i, "<?")) { i = skipPast(i, ">", line); continue; }
+        const std::size_t tagLine = line, tagAt = i;
+        std::size_t values = 0;
+        char16_t quote = 0;
+        for (++i; i < n; ++i) {
+            const char16_t t = at(i);
+            line += t == u'\n';
+            if (quote)
+                quote = t == quote ? 0 : quote;
+            else if (t == u'>')
+                break;
+            else if (t == u'"' || t == u'\'') {
+                quote = t;
+                ++values;
+            }
+        }
+        if (values > kMaxAttributes) {
+            std::string name;
+            for (std::size_t k = tagAt + 1; k < n && name.size() < 40; ++k) {
+                const char16_t t = at(k);
+                if (t == u' ' || t == u'\t' || t == u'\r' || t == u'\n' || t == u'/' || t == u'>')
+                    break;
+                name.push_back(t < 0x80 ? char(t) : '?');
+            }
+            throw PacketFault("the element " + name + " at line " + std::to_string(tagLine) +
+                              " has more than " + std::to_string(kMaxAttributes) + " attributes");
+        }
+        ++i;
+    }
+}
+
+void checkAttributeCounts(std::string_view b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    if (b.starts_with("\xFE\xFF"))
+        return checkAttributeCounts(b.size() / 2, [p](std::size_t i) {
+            return char16_t((p[2 * i] << 8) | p[2 * i + 1]);
+        });
+    if (b.starts_with("\xFF\xFE") || (b.size() > 1 && b[1] == '\0'))
+        return checkAttributeCounts(b.size() / 2, [p](std::size_t i) {
+            return char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        });
+    // ASCII-compatible encodings: a byte of 0x80 and up is never markup.
+    checkAttributeCounts(b.size(), [p](std::size_t i) { return char16_t(p[i]); });
+}
+
 bool declaresEncoding(std::string_view b) {
     if (!b.starts_with("<?xml"))
         return false;
@@ -568,6 +671,7 @@ bool protectAttributeBlanks(std::string_view in, std::string& out) {
 
 DataPacket readXmlPacket(std::string_view bytes) {
     std::string_view b = bytes;
+    checkAttributeCounts(b);
     if (b.starts_with("\xFF\xFE") || b.starts_with("\xFE\xFF") || (b.size() > 1 && b[1] == '\0'))
         return Reader(b).read(); // UTF-16: left to the XML reader as it is
     std::string converted, protectedText;
