@@ -3,18 +3,36 @@
 // baseline, in the same run) and prints one line per figure on stdout,
 //   bench NAME ours=X base=Y ratio=Z aim=W
 // times in microseconds, memory in bytes; base=- and ratio=- where a figure
-// has no baseline. Google Benchmark's own table goes to stderr. With
-// repetitions, a benchmark's figure is the median of its repetitions.
+// has no baseline. Google Benchmark's own table goes to stderr.
+//
+// A figure is the median of its rounds (ZEL_BENCH_REPETICOES, at least ten
+// unless told fewer; default 11): each round runs ours and its baseline one
+// after the other, the order swapped every round, so that a load which comes
+// and goes weighs on both alike.
+//
+// Other modes, for scripts/bench:
+//   ZEL_BENCH_LISTA=1        prints "figure NAME OURS BASE AIM" per figure
+//                            (BASE "-" without one) and runs nothing;
+//   --benchmark_filter=RE    runs the matching benchmarks once, prints no
+//                            figure (an instruction count under callgrind);
+//   ZEL_BENCH_ITERACOES=N    every benchmark runs exactly N iterations.
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelbench {
@@ -31,6 +49,14 @@ class Coletor : public benchmark::ConsoleReporter {
 public:
     Coletor() : ConsoleReporter(OO_Tabular) { SetOutputStream(&std::cerr); }
 
+    // The machine's description once, not once per round.
+    bool ReportContext(const Context& c) override {
+        if (contexto_)
+            return true;
+        contexto_ = true;
+        return ConsoleReporter::ReportContext(c);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
@@ -39,7 +65,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The median over the repetitions; empty when the benchmark did not run
+    // The median over the rounds; empty when the benchmark did not run
     // (filtered out, or it failed).
     std::optional<double> micros(const std::string& nome) const {
         const auto i = tempos_.find(nome);
@@ -51,10 +77,16 @@ public:
         return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
     }
 
+    std::size_t rodadas(const std::string& nome) const {
+        const auto i = tempos_.find(nome);
+        return i == tempos_.end() ? 0 : i->second.size();
+    }
+
     // Figures that could not be printed; a program exits non-zero with any.
     int faltas = 0;
 
 private:
+    bool contexto_ = false;
     std::map<std::string, std::vector<double>> tempos_;
 };
 
@@ -94,8 +126,7 @@ inline void imprime(const std::string& nome, double nosso, std::optional<double>
 }
 
 // One figure line from two benchmarks of this run; nothing when one of them
-// did not run (a --benchmark_filter left it out, or it failed: stderr says
-// why), which counts as a missing figure.
+// did not run (it failed: stderr says why), which counts as a missing figure.
 inline void imprime(Coletor& c, const std::string& nome, const std::string& nosso,
                     const std::string& base, const Meta& meta) {
     const std::optional<double> n = c.micros(nosso);
@@ -107,6 +138,97 @@ inline void imprime(Coletor& c, const std::string& nome, const std::string& noss
         return;
     }
     imprime(nome, *n, b, meta);
+}
+
+// A timed figure: the benchmark that is ours and the one that is its
+// baseline (empty: a bound alone), by their run names.
+struct Figura {
+    std::string nome, nosso, base;
+    Meta meta;
+};
+
+inline long numeroDoAmbiente(const char* var, long padrao) {
+    const char* v = std::getenv(var);
+    if (!v || !*v)
+        return padrao;
+    char* fim = nullptr;
+    const long n = std::strtol(v, &fim, 10);
+    if (*fim || n < 1) {
+        std::fprintf(stderr, "bench: %s=%s is not a positive whole number\n", var, v);
+        std::exit(2);
+    }
+    return n;
+}
+
+// Registers a benchmark; with ZEL_BENCH_ITERACOES set it runs that many
+// iterations exactly, so that two counts of instructions can be subtracted.
+template <class Fn>
+benchmark::internal::Benchmark* registra(const std::string& nome, Fn&& fn) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(nome.c_str(), std::forward<Fn>(fn));
+    if (const long n = numeroDoAmbiente("ZEL_BENCH_ITERACOES", 0))
+        b->Iterations(n);
+    return b;
+}
+
+inline std::string exato(const std::string& nome) {
+    std::string re = "^";
+    for (char ch : nome) {
+        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos)
+            re += '\\';
+        re += ch;
+    }
+    return re + "$";
+}
+
+// True when the command line picked benchmarks: they run once, no figure.
+inline bool filtrado() {
+    const std::string filtro = benchmark::GetBenchmarkFilter();
+    return !filtro.empty() && filtro != "." && filtro != "all";
+}
+
+// The program's run: Google Benchmark's flags, then the figures in rounds
+// (or one of the modes above), then every other registered benchmark once,
+// for its table. Returns the number of figures that could not be measured.
+inline int corre(int* argc, char** argv, const std::vector<Figura>& figuras) {
+    const bool lista = std::getenv("ZEL_BENCH_LISTA") && *std::getenv("ZEL_BENCH_LISTA") == '1';
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        std::exit(2);
+    if (lista) {
+        for (const Figura& f : figuras)
+            std::printf("figure %s %s %s %s\n", f.nome.c_str(), f.nosso.c_str(),
+                        f.base.empty() ? "-" : f.base.c_str(), textoMeta(f.meta).c_str());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    Coletor c;
+    if (filtrado()) {
+        // Under callgrind --collect-atstart=no, only these are counted.
+        CALLGRIND_TOGGLE_COLLECT;
+        benchmark::RunSpecifiedBenchmarks(&c);
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    const long rodadas = numeroDoAmbiente("ZEL_BENCH_REPETICOES", 11);
+    for (long r = 0; r < rodadas; ++r)
+        for (const Figura& f : figuras) {
+            std::vector<std::string> par{f.nosso};
+            if (!f.base.empty())
+                par.insert(r % 2 ? par.begin() : par.end(), f.base);
+            for (const std::string& b : par)
+                if (!benchmark::RunSpecifiedBenchmarks(&c, exato(b)))
+                    std::fprintf(stderr, "bench: no benchmark is named %s\n", b.c_str());
+        }
+    // The others, once each.
+    std::string outras;
+    for (const Figura& f : figuras)
+        for (const std::string* b : {&f.nosso, &f.base})
+            if (!b->empty())
+                outras += (outras.empty() ? "" : "|") + exato(*b);
+    benchmark::RunSpecifiedBenchmarks(&c, "-" + outras); // a leading - negates
+    for (const Figura& f : figuras)
+        imprime(c, f.nome, f.nosso, f.base, f.meta);
+    return c.faltas;
 }
 
 } // namespace zelbench

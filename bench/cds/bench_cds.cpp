@@ -1,7 +1,11 @@
-// Targets: the parameter file in under 20 microseconds, as the keypad's
-// set-up reads it, beside reading the file's bytes alone; the 100,000-row
-// file at 200 MB/s or more, bounded by memory bandwidth rather than
-// allocation.
+// Each reader against its limit, in the same run:
+//   the parameter file, as the keypad's set-up reads it, against reading the
+//   file's bytes (aim: within 2x);
+//   a 100,000-row mixed file in the binary encoding, read from disk, against
+//   reading its bytes (aim: within 8x);
+//   the same rows in XML, read from disk, against QXmlStreamReader walking
+//   the file's elements and attributes without decoding them (aim: within
+//   1.5x).
 
 #include "bench/Figuras.h"
 
@@ -9,8 +13,11 @@
 #include "platform/cds/CdsWriter.h"
 #include "platform/cds/TClientDataSet.h"
 
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -80,26 +87,98 @@ const std::string& largeXml() {
     return b;
 }
 
-// The baseline: the file's bytes into memory, and nothing more.
-void BM_ParameterFileBytes(benchmark::State& state) {
-    for (auto _ : state) {
-        const int fd = ::open(ZEL_CDS_SAMPLE, O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            state.SkipWithError("cannot open the sample parameter file");
+// The file's bytes into memory, and nothing more; empty when it cannot be
+// read.
+std::string bytesOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    std::string bytes(std::size_t(st.st_size), '\0');
+    std::size_t lidos = 0;
+    while (lidos < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + lidos, bytes.size() - lidos);
+        if (n <= 0)
             break;
+        lidos += std::size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(lidos);
+    return bytes;
+}
+
+// The large files on disk, written once.
+struct Arquivos {
+    QTemporaryDir dir;
+    std::string binario, xml;
+};
+const Arquivos& arquivos() {
+    static const Arquivos a = [] {
+        Arquivos r;
+        r.binario = r.dir.filePath("LISTA.CDS").toStdString();
+        r.xml = r.dir.filePath("LISTA.XML").toStdString();
+        for (auto [caminho, bytes] : {std::pair{&r.binario, &largeBinary()}, std::pair{&r.xml, &largeXml()}}) {
+            std::FILE* f = std::fopen(caminho->c_str(), "wb");
+            if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size() || std::fclose(f) != 0) {
+                std::fprintf(stderr, "bench_cds: cannot write %s\n", caminho->c_str());
+                std::exit(1);
+            }
         }
-        std::string bytes(std::size_t(st.st_size), '\0');
-        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
-        ::close(fd);
-        if (n != ssize_t(bytes.size())) {
-            state.SkipWithError("cannot read the sample parameter file");
+        return r;
+    }();
+    return a;
+}
+
+void leBytes(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        const std::string bytes = bytesOf(path);
+        if (bytes.empty()) {
+            state.SkipWithError(("cannot read " + path).c_str());
             break;
         }
         benchmark::DoNotOptimize(bytes.data());
     }
 }
-BENCHMARK(BM_ParameterFileBytes);
+
+void BM_ParameterFileBytes(benchmark::State& state) { leBytes(state, ZEL_CDS_SAMPLE); }
+void BM_LargeBinaryBytes(benchmark::State& state) { leBytes(state, arquivos().binario); }
+
+void BM_LargeBinaryFile(benchmark::State& state) {
+    const std::string& path = arquivos().binario;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CdsReader::readFile(path));
+}
+
+void BM_LargeXmlFile(benchmark::State& state) {
+    const std::string& path = arquivos().xml;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CdsReader::readFile(path));
+}
+
+// The XML reader's floor: the toolkit's stream reader over the same file,
+// every element and every attribute visited, none decoded.
+void BM_LargeXmlWalk(benchmark::State& state) {
+    const std::string& path = arquivos().xml;
+    for (auto _ : state) {
+        const std::string bytes = bytesOf(path);
+        QXmlStreamReader x(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+        std::size_t visitados = 0;
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement) {
+                const QXmlStreamAttributes a = x.attributes();
+                for (const QXmlStreamAttribute& at : a)
+                    visitados += std::size_t(at.value().size());
+            }
+        if (x.hasError()) {
+            state.SkipWithError(x.errorString().toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(visitados);
+    }
+}
 
 void BM_ParameterFileFromBytes(benchmark::State& state) {
     const std::string bytes = slurp(ZEL_CDS_SAMPLE);
@@ -107,13 +186,11 @@ void BM_ParameterFileFromBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(CdsReader::readBytes(bytes));
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ParameterFileFromBytes);
 
 void BM_ParameterFileFromDisk(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(CdsReader::readFile(ZEL_CDS_SAMPLE));
 }
-BENCHMARK(BM_ParameterFileFromDisk);
 
 // What the keypad's set-up does: load, make active, read the eleven fields.
 void BM_ParameterDatasetSetUp(benchmark::State& state) {
@@ -129,7 +206,6 @@ void BM_ParameterDatasetSetUp(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_ParameterDatasetSetUp);
 
 void BM_LargeBinaryRead(benchmark::State& state) {
     const std::string& bytes = largeBinary();
@@ -143,7 +219,6 @@ void BM_LargeBinaryRead(benchmark::State& state) {
     state.counters["file_bytes"] = double(bytes.size());
     state.counters["packet_bytes"] = double(memory);
 }
-BENCHMARK(BM_LargeBinaryRead)->Unit(benchmark::kMillisecond);
 
 void BM_LargeXmlRead(benchmark::State& state) {
     const std::string& bytes = largeXml();
@@ -151,7 +226,6 @@ void BM_LargeXmlRead(benchmark::State& state) {
         benchmark::DoNotOptimize(CdsReader::readBytes(bytes));
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_LargeXmlRead)->Unit(benchmark::kMillisecond);
 
 void BM_LargeBinaryWrite(benchmark::State& state) {
     const DataPacket p = CdsReader::readBytes(largeBinary());
@@ -159,18 +233,28 @@ void BM_LargeBinaryWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(CdsWriter::toBinary(p));
     state.SetBytesProcessed(std::int64_t(state.iterations() * largeBinary().size()));
 }
-BENCHMARK(BM_LargeBinaryWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    zelbench::Coletor coletor;
-    benchmark::RunSpecifiedBenchmarks(&coletor);
-    zelbench::imprime(coletor, "parameter_file", "BM_ParameterDatasetSetUp",
-                      "BM_ParameterFileBytes", {0, 20});
-    benchmark::Shutdown();
-    return coletor.faltas ? 1 : 0;
+    using zelbench::registra;
+    const auto ms = benchmark::kMillisecond;
+    registra("BM_ParameterFileBytes", BM_ParameterFileBytes);
+    registra("BM_ParameterFileFromBytes", BM_ParameterFileFromBytes);
+    registra("BM_ParameterFileFromDisk", BM_ParameterFileFromDisk);
+    registra("BM_ParameterDatasetSetUp", BM_ParameterDatasetSetUp);
+    registra("BM_LargeBinaryBytes", BM_LargeBinaryBytes)->Unit(ms);
+    registra("BM_LargeBinaryFile", BM_LargeBinaryFile)->Unit(ms);
+    registra("BM_LargeBinaryRead", BM_LargeBinaryRead)->Unit(ms);
+    registra("BM_LargeXmlWalk", BM_LargeXmlWalk)->Unit(ms);
+    registra("BM_LargeXmlFile", BM_LargeXmlFile)->Unit(ms);
+    registra("BM_LargeXmlRead", BM_LargeXmlRead)->Unit(ms);
+    registra("BM_LargeBinaryWrite", BM_LargeBinaryWrite)->Unit(ms);
+    return zelbench::corre(
+        &argc, argv,
+        {{"parameter_file", "BM_ParameterDatasetSetUp", "BM_ParameterFileBytes", {2, 0}},
+         {"cds_binary_read_100000", "BM_LargeBinaryFile", "BM_LargeBinaryBytes", {8, 0}},
+         {"cds_xml_read_100000", "BM_LargeXmlFile", "BM_LargeXmlWalk", {1.5, 0}}})
+               ? 1
+               : 0;
 }

@@ -2,10 +2,11 @@
 //   the whole call (create, set up, show, paint, a scripted Enter, close,
 //   free), with the station's parameter file present, against a bare QDialog
 //   with the same 22 child widgets created, shown, painted and closed
-//   (aim: within 1.5x);
+//   (aim: within 1.1x);
 //   one key from its event to the display changed, in plain, masked and
-//   telephone entry, against setting the same label's text (aim: within 2x,
-//   under 20 microseconds).
+//   telephone entry, against a bare dialog that receives the same key event
+//   the same way and sets its label (same font, same place) to the same text:
+//   the floor any handler of a real key pays (aim: within 1.3x).
 
 #include "bench/Figuras.h"
 
@@ -205,38 +206,48 @@ void medeRotulo(benchmark::State& state, const std::string& cabecalho, bool masc
     }
 }
 
-// The toolkit's own floor, not a figure: a bare dialog that takes the same
-// key event and sets its label's text, to tell the toolkit's delivery of a
-// key from the keypad's handling of it.
+// The floor of a key: a bare dialog that takes the same key event and sets
+// its label's text to what the keypad's display shows before and after it.
 class DialogoDeTecla : public QDialog {
 public:
-    QLabel* rotulo = new QLabel(QStringLiteral("1234"), this);
-    QString antes = QStringLiteral("1234"), depois = QStringLiteral("12345");
+    DialogoDeTecla(const QLabel& modelo, QString antes, QString depois)
+        : rotulo(new QLabel(antes, this)), antes(std::move(antes)), depois(std::move(depois)) {
+        setFixedSize(271, 375);
+        rotulo->setGeometry(modelo.geometry());
+        rotulo->setFont(modelo.font());
+        rotulo->setAlignment(modelo.alignment());
+    }
+    QLabel* rotulo;
+    const QString antes, depois;
 
 protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            rotulo->setText(static_cast<QKeyEvent*>(e)->key() == Qt::Key_Backspace ? antes
-                                                                                   : depois);
-            return true;
-        }
-        if (e->type() == QEvent::ShortcutOverride) {
-            e->accept();
-            return true;
-        }
-        return QDialog::event(e);
+    // The toolkit's own path for a key: QDialog::event, then the handler.
+    void keyPressEvent(QKeyEvent* e) override {
+        rotulo->setText(e->key() == Qt::Key_Backspace ? antes : depois);
     }
 };
 
-void BM_TeclaNoQDialogNu(benchmark::State& state) {
-    DialogoDeTecla d;
-    d.show();
+void medeDialogoNu(benchmark::State& state, const std::string& cabecalho, bool mascarado,
+                   const std::string& digitado) {
+    QString antes, depois;
+    std::unique_ptr<DialogoDeTecla> d;
+    {
+        auto teclado = abreDialogo(cabecalho, mascarado, digitado);
+        QKeyEvent digito(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+        antes = teclado->lblInfo->text();
+        QCoreApplication::sendEvent(teclado.get(), &digito);
+        depois = teclado->lblInfo->text();
+        d = std::make_unique<DialogoDeTecla>(*teclado->lblInfo, antes, depois);
+    }
+    d->show();
     QCoreApplication::processEvents();
     QKeyEvent digito(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     bool par = false;
-    for (auto _ : state)
-        QCoreApplication::sendEvent(&d, (par = !par) ? &digito : &apaga);
+    for (auto _ : state) {
+        QCoreApplication::sendEvent(d.get(), (par = !par) ? &digito : &apaga);
+        benchmark::DoNotOptimize(d->rotulo);
+    }
 }
 
 const std::string kTelefone = "Telefone do Consumidor";
@@ -248,16 +259,9 @@ void BM_RotuloMascarado(benchmark::State& s) { medeRotulo(s, "Senha", true, "123
 // Ten digits on display, so the key makes eleven: "(11)98765-4325".
 void BM_TeclaTelefone(benchmark::State& s) { medeTeclas(s, kTelefone, false, "1198765432"); }
 void BM_RotuloTelefone(benchmark::State& s) { medeRotulo(s, kTelefone, false, "1198765432"); }
-
-BENCHMARK(BM_TecladoNumerico)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QDialogNu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TeclaSimples);
-BENCHMARK(BM_RotuloSimples);
-BENCHMARK(BM_TeclaMascarada);
-BENCHMARK(BM_RotuloMascarado);
-BENCHMARK(BM_TeclaTelefone);
-BENCHMARK(BM_RotuloTelefone);
-BENCHMARK(BM_TeclaNoQDialogNu);
+void BM_DialogoNuSimples(benchmark::State& s) { medeDialogoNu(s, "Mesa", false, "1234"); }
+void BM_DialogoNuMascarado(benchmark::State& s) { medeDialogoNu(s, "Senha", true, "1234"); }
+void BM_DialogoNuTelefone(benchmark::State& s) { medeDialogoNu(s, kTelefone, false, "1198765432"); }
 
 } // namespace
 
@@ -265,9 +269,6 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
 
     // The station folder, with its parameter file.
     QTemporaryDir estacao;
@@ -292,13 +293,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    zelbench::Coletor coletor;
-    benchmark::RunSpecifiedBenchmarks(&coletor);
-    using zelbench::imprime;
-    imprime(coletor, "keypad_call", "BM_TecladoNumerico", "BM_QDialogNu", {1.5, 0});
-    imprime(coletor, "key_plain", "BM_TeclaSimples", "BM_RotuloSimples", {2, 20});
-    imprime(coletor, "key_masked", "BM_TeclaMascarada", "BM_RotuloMascarado", {2, 20});
-    imprime(coletor, "key_telephone", "BM_TeclaTelefone", "BM_RotuloTelefone", {2, 20});
-    benchmark::Shutdown();
-    return coletor.faltas ? 1 : 0;
+    using zelbench::registra;
+    registra("BM_TecladoNumerico", BM_TecladoNumerico)->Unit(benchmark::kMicrosecond);
+    registra("BM_QDialogNu", BM_QDialogNu)->Unit(benchmark::kMicrosecond);
+    for (auto [nome, fn] : {std::pair{"BM_TeclaSimples", &BM_TeclaSimples},
+                            {"BM_DialogoNuSimples", &BM_DialogoNuSimples},
+                            {"BM_RotuloSimples", &BM_RotuloSimples},
+                            {"BM_TeclaMascarada", &BM_TeclaMascarada},
+                            {"BM_DialogoNuMascarado", &BM_DialogoNuMascarado},
+                            {"BM_RotuloMascarado", &BM_RotuloMascarado},
+                            {"BM_TeclaTelefone", &BM_TeclaTelefone},
+                            {"BM_DialogoNuTelefone", &BM_DialogoNuTelefone},
+                            {"BM_RotuloTelefone", &BM_RotuloTelefone}})
+        registra(nome, fn);
+    return zelbench::corre(
+        &argc, argv,
+        {{"keypad_call", "BM_TecladoNumerico", "BM_QDialogNu", {1.1, 0}},
+         {"key_plain", "BM_TeclaSimples", "BM_DialogoNuSimples", {1.3, 0}},
+         {"key_masked", "BM_TeclaMascarada", "BM_DialogoNuMascarado", {1.3, 0}},
+         {"key_telephone", "BM_TeclaTelefone", "BM_DialogoNuTelefone", {1.3, 0}}})
+               ? 1
+               : 0;
 }

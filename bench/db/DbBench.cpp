@@ -2,9 +2,9 @@
 //   getConsComan over 1,000, 10,000 and 100,000 open comandas of a branch
 //   getComandaMifare over 1,000,000 cards
 // Each pair runs in the same process on the same file; the figures are
-// printed at the end (aims: the list within 1.5x, the lookup within 1.3x),
+// printed at the end (aims: the list within 1.25x, the lookup within 1.1x),
 // with the memory that the 100,000-row list holds in a client dataset
-// against the bytes of its texts (aim: within 3x).
+// against the bytes of its texts (aim: within 2x).
 
 #include "bench/Figuras.h"
 
@@ -123,10 +123,28 @@ void criaBanco(const QString& caminho, int comandas, int cartoes) {
     sqlite3_close(db);
 }
 
+// Each database is built the first time a benchmark needs it, so that a run
+// of one benchmark (an instruction count) builds only its own.
 struct Bancos {
     QTemporaryDir dir;
-    std::map<int, QString> listas;
-    QString cartoes;
+    std::map<int, QString> listas_;
+    QString cartoes_;
+
+    const QString& lista(int comandas) {
+        QString& c = listas_[comandas];
+        if (c.isEmpty()) {
+            c = dir.filePath(QStringLiteral("lista_%1.db").arg(comandas));
+            criaBanco(c, comandas, 0);
+        }
+        return c;
+    }
+    const QString& cartoes() {
+        if (cartoes_.isEmpty()) {
+            cartoes_ = dir.filePath(QStringLiteral("cartoes.db"));
+            criaBanco(cartoes_, 100, 1000000);
+        }
+        return cartoes_;
+    }
 };
 Bancos* bancos = nullptr;
 
@@ -146,7 +164,7 @@ sqlite3* abreBare(const QString& caminho) {
 }
 
 void BM_getConsComan(benchmark::State& state) {
-    usaModulo(bancos->listas.at(int(state.range(0))));
+    usaModulo(bancos->lista(int(state.range(0))));
     std::size_t linhas = 0;
     for (auto _ : state) {
         rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
@@ -162,7 +180,7 @@ void BM_getConsComan(benchmark::State& state) {
 }
 
 void BM_sqliteConsComan(benchmark::State& state) {
-    sqlite3* db = abreBare(bancos->listas.at(int(state.range(0))));
+    sqlite3* db = abreBare(bancos->lista(int(state.range(0))));
     std::size_t linhas = 0;
     for (auto _ : state) {
         // prepared per call, as the list query runs afresh each time
@@ -207,7 +225,7 @@ std::vector<std::string> amostraCartoes() {
 }
 
 void BM_getComandaMifare(benchmark::State& state) {
-    usaModulo(bancos->cartoes);
+    usaModulo(bancos->cartoes());
     const std::vector<std::string> ids = amostraCartoes();
     std::vector<QString> qids;
     for (const auto& s : ids)
@@ -226,7 +244,7 @@ void BM_getComandaMifare(benchmark::State& state) {
 }
 
 void BM_sqliteComandaMifare(benchmark::State& state) {
-    sqlite3* db = abreBare(bancos->cartoes);
+    sqlite3* db = abreBare(bancos->cartoes());
     sqlite3_stmt* st = nullptr;
     checa(sqlite3_prepare_v2(db, kSqlCartao, -1, &st, nullptr), db, "prepare"); // once, and kept
     const std::vector<std::string> ids = amostraCartoes();
@@ -300,47 +318,40 @@ bool medeMemoria(const QString& caminho, Memoria& m) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-
     Bancos b;
     bancos = &b;
-    std::fprintf(stderr, "bench_db: building the databases in %s ...\n", b.dir.path().toUtf8().constData());
+    std::fprintf(stderr, "bench_db: the databases go to %s\n", b.dir.path().toUtf8().constData());
+
+    using zelbench::registra;
     const std::vector<int> tamanhos = {1000, 10000, 100000};
+    for (int n : tamanhos) {
+        registra("getConsComan", BM_getConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
+        registra("sqlite_ConsComan", BM_sqliteConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    registra("getComandaMifare", BM_getComandaMifare)->Unit(benchmark::kMicrosecond);
+    registra("sqlite_ComandaMifare", BM_sqliteComandaMifare)->Unit(benchmark::kMicrosecond);
+
+    std::vector<zelbench::Figura> figuras;
+    for (int n : tamanhos)
+        figuras.push_back({"getConsComan_" + std::to_string(n), "getConsComan/" + std::to_string(n),
+                           "sqlite_ConsComan/" + std::to_string(n), {1.25, 0}});
+    figuras.push_back({"getComandaMifare_1000000", "getComandaMifare", "sqlite_ComandaMifare", {1.1, 0}});
+    int faltas = 0;
     try {
-        for (int n : tamanhos) {
-            b.listas[n] = b.dir.filePath(QStringLiteral("lista_%1.db").arg(n));
-            criaBanco(b.listas[n], n, 0);
+        faltas = zelbench::corre(&argc, argv, figuras);
+        // Heap bytes do not vary from run to run: measured once.
+        Memoria m;
+        if (!zelbench::filtrado()) {
+            if (medeMemoria(b.lista(100000), m))
+                zelbench::imprime("cdsConsComan_memory_100000", m.lista, m.textos, {2, 0});
+            else
+                ++faltas;
         }
-        b.cartoes = b.dir.filePath(QStringLiteral("cartoes.db"));
-        criaBanco(b.cartoes, 100, 1000000);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_db: %s\n", e.what());
         return 1;
     }
-
-    for (int n : tamanhos) {
-        benchmark::RegisterBenchmark("getConsComan", BM_getConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("sqlite_ConsComan", BM_sqliteConsComan)->Arg(n)->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark("getComandaMifare", BM_getComandaMifare)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("sqlite_ComandaMifare", BM_sqliteComandaMifare)->Unit(benchmark::kMicrosecond);
-
-    zelbench::Coletor coletor;
-    benchmark::RunSpecifiedBenchmarks(&coletor);
-    for (int n : tamanhos)
-        zelbench::imprime(coletor, "getConsComan_" + std::to_string(n),
-                          "getConsComan/" + std::to_string(n),
-                          "sqlite_ConsComan/" + std::to_string(n), {1.5, 0});
-    zelbench::imprime(coletor, "getComandaMifare_1000000", "getComandaMifare",
-                      "sqlite_ComandaMifare", {1.3, 0});
-    Memoria m;
-    if (medeMemoria(b.listas.at(100000), m))
-        zelbench::imprime("cdsConsComan_memory_100000", m.lista, m.textos, {3, 0});
-    else
-        ++coletor.faltas;
     delete rdmTecladoGenerico;
     benchmark::Shutdown();
-    return coletor.faltas ? 1 : 0;
+    return faltas ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // The pick list must stay fluid over a large comanda list: opening it
 // (construction, show and first paint) and each filter keystroke should take
-// less than a frame (16 ms).
+// less than half a 60 Hz frame (8 ms); a key typed the moment the list has
+// opened, before any idle slice has built a search key, less than a frame
+// (16 ms).
 
 #include "bench/Figuras.h"
 
@@ -111,6 +113,21 @@ void BM_PrimeiraTecla(benchmark::State& state) {
     }
 }
 
+// The key typed right after opening: no idle slice has run, so this one
+// keystroke builds every row's search key before it searches.
+void BM_TeclaLogoAoAbrir(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = abre();
+        state.ResumeTiming();
+        digita(*f, 'a');
+        state.PauseTiming();
+        f.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 // A keystroke that narrows the rows the last one left, and one that widens
 // them again (backspace: every row is looked at anew).
 void BM_TeclaSeguinte(benchmark::State& state) {
@@ -162,13 +179,6 @@ void BM_FatiaDeChaves(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ModeloPrimeiroFiltro)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FatiaDeChaves)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AbrePesquisa)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrimeiraTecla)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TeclaSeguinte)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Apaga)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,17 +190,23 @@ int main(int argc, char** argv) {
     {
         auto f = abre();
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    zelbench::Coletor coletor;
-    benchmark::RunSpecifiedBenchmarks(&coletor);
-    // No baseline: a frame is the bound.
-    using zelbench::imprime;
-    imprime(coletor, "pesquisa_open_100000", "BM_AbrePesquisa", "", {0, 16000});
-    imprime(coletor, "pesquisa_key_first_100000", "BM_PrimeiraTecla", "", {0, 16000});
-    imprime(coletor, "pesquisa_key_narrowing_100000", "BM_TeclaSeguinte", "", {0, 16000});
-    imprime(coletor, "pesquisa_key_backspace_100000", "BM_Apaga", "", {0, 16000});
-    benchmark::Shutdown();
-    return coletor.faltas ? 1 : 0;
+    using zelbench::registra;
+    const auto ms = benchmark::kMillisecond;
+    registra("BM_ModeloPrimeiroFiltro", BM_ModeloPrimeiroFiltro)->Unit(ms);
+    registra("BM_FatiaDeChaves", BM_FatiaDeChaves)->Unit(ms);
+    registra("BM_AbrePesquisa", BM_AbrePesquisa)->Unit(ms);
+    registra("BM_PrimeiraTecla", BM_PrimeiraTecla)->Unit(ms);
+    registra("BM_TeclaSeguinte", BM_TeclaSeguinte)->Unit(ms);
+    registra("BM_Apaga", BM_Apaga)->Unit(ms);
+    registra("BM_TeclaLogoAoAbrir", BM_TeclaLogoAoAbrir)->Unit(ms);
+    // No baseline: a frame, or half of one, is the bound.
+    return zelbench::corre(
+        &argc, argv,
+        {{"pesquisa_open_100000", "BM_AbrePesquisa", "", {0, 8000}},
+         {"pesquisa_key_first_100000", "BM_PrimeiraTecla", "", {0, 8000}},
+         {"pesquisa_key_narrowing_100000", "BM_TeclaSeguinte", "", {0, 8000}},
+         {"pesquisa_key_backspace_100000", "BM_Apaga", "", {0, 8000}},
+         {"pesquisa_key_right_after_open_100000", "BM_TeclaLogoAoAbrir", "", {0, 16000}}})
+               ? 1
+               : 0;
 }
