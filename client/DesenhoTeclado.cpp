@@ -7,6 +7,7 @@
 #include "client/TShape.h"
 #include "client/TfrmTecladoGenerico.h"
 
+#include "host/dll/Acessivel.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/TMessages.h"
 #include "platform/cds/TClientDataSet.h"
@@ -131,6 +132,17 @@ void TfrmTecladoGenerico::criaComponentes() {
     sbt0 = tecla(this, "sbt0", 18, 254, "0", 48);
     sbtSair = teclaGlifo(this, "sbtSair", 18, 304, kVermelho, Glifo::Sair);
     sbt9 = tecla(this, "sbt9", 168, 204, "9", 57);
+
+    // What a screen reader says for the keys that show a glyph or a sign,
+    // and for the display.
+    sbtPonto->setAccessibleName(QStringLiteral("Ponto"));
+    sbtVirgula->setAccessibleName(QStringLiteral("Vírgula"));
+    sbtCorrigir->setAccessibleName(QStringLiteral("Corrigir"));
+    sbtEnter->setAccessibleName(QStringLiteral("Confirmar"));
+    sbtSenha->setAccessibleName(QStringLiteral("Teclado alfanumérico"));
+    sbtSair->setAccessibleName(QStringLiteral("Cancelar"));
+    spbPesqCons->setAccessibleName(QStringLiteral("Pesquisar comanda / consumidor"));
+    dll::TornaDisplay(lblInfo, QStringLiteral("Valor digitado"));
 
     msgPadrao = new dll::TMessages(this);
     msgPadrao->setObjectName(QStringLiteral("msgPadrao"));

@@ -1,5 +1,6 @@
 #include "client/TLabel.h"
 
+#include "host/dll/Acessivel.h"
 #include "platform/core/Win1252.h"
 
 #include <QFontMetrics>
@@ -14,9 +15,12 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TLabel::setCaption(const std::string& caption) {
+    const bool mudou = caption != caption_;
     caption_ = caption;
     setText(zel::paraQString(caption));
     ajustaTamanho();
+    if (mudou)
+        dll::AvisaValorMudou(this);
 }
 
 void TLabel::setAutoSize(bool autoSize) {

@@ -64,6 +64,7 @@ void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
     apaga->setGlyph(glifoApagar(estilo.texto));
     apaga->setGlyphDisabled(glifoApagar(Qt::white));
     apaga->setHint(zel::paraQString("Apagar"));
+    apaga->setAccessibleName(apaga->toolTip());
     QObject::connect(apaga, &QAbstractButton::clicked, pai, [f = acoes.aoApagar] { f(); });
     grade->addWidget(apaga, 2, 9);
 

@@ -99,9 +99,11 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     edtFiltro->setMinimumHeight(48);
     edtFiltro->setPlaceholderText(zel::paraQString("Digite para filtrar"));
     edtFiltro->setClearButtonEnabled(false);
+    edtFiltro->setAccessibleName(QStringLiteral("Filtro"));
 
     grdPesquisa = new QTableView(this);
     grdPesquisa->setObjectName(QStringLiteral("grdPesquisa"));
+    grdPesquisa->setAccessibleName(QStringLiteral("Registros"));
     // The filter line keeps the keyboard; the list moves under it.
     grdPesquisa->setFocusPolicy(Qt::NoFocus);
     grdPesquisa->setFont(fonteArial(16, false));

@@ -1,6 +1,7 @@
 #include "host/wbn/TfrmTecladoAlfa.h"
 
 #include "host/dll/Janela.h"
+#include "host/dll/Acessivel.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/Trad.h"
 #include "host/wbn/Rotinas.h"
@@ -64,6 +65,7 @@ void TfrmTecladoAlfa::criaControles() {
     pt.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
     pt.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
     lblTexto->setPalette(pt);
+    dll::TornaDisplay(lblTexto, QStringLiteral("Texto digitado"));
 
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
@@ -127,6 +129,7 @@ void TfrmTecladoAlfa::mostraTexto() {
     // The end of a long text is where the operator types: it stays in view.
     const int espaco = lblTexto->contentsRect().width() - 2 * lblTexto->margin();
     lblTexto->setText(lblTexto->fontMetrics().elidedText(visivel, Qt::ElideLeft, espaco));
+    dll::AvisaValorMudou(lblTexto, visivel);
 }
 
 void TfrmTecladoAlfa::keyPressEvent(QKeyEvent* e) {
