@@ -7,10 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
+#include <QThread>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -152,6 +155,17 @@ void verificaPlataforma() {
 
 } // namespace
 
+const char* recusaThread() {
+    if (auto* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread()
+                   ? nullptr
+                   : "called from a thread that is not the host's GUI thread";
+    return ::gettid() == ::getpid()
+               ? nullptr
+               : "called from a thread other than the process's main one, and no Qt "
+                 "application runs yet";
+}
+
 void garanteAplicacao() {
     if (auto* app = QCoreApplication::instance()) {
         if (!qobject_cast<QApplication*>(app))
@@ -159,12 +173,23 @@ void garanteAplicacao() {
                 "cannot show the keypad: the host runs a Qt application without widgets");
         return;
     }
-    verificaPlataforma();
-    // Kept for the process: a host that is not a Qt program calls again later.
-    static int argc = 1;
-    static char nome[] = "Pkg_Vmk00461";
-    static char* argv[] = {nome, nullptr};
-    new QApplication(argc, argv);
+    // Made once, and kept for the process: a host that is not a Qt program
+    // calls again later. A platform that cannot be had leaves it unmade, and
+    // the next call tries again.
+    static std::once_flag feita;
+    std::call_once(feita, [] {
+        verificaPlataforma();
+        static int argc = 1;
+        static char nome[] = "Pkg_Vmk00461";
+        static char* argv[] = {nome, nullptr};
+        // Qt sets the C locale from the environment: a host that is not a
+        // Qt program keeps its own, every category of it.
+        const char* local = std::setlocale(LC_ALL, nullptr);
+        const std::string localDoHost = local ? local : "";
+        new QApplication(argc, argv);
+        if (!localDoHost.empty())
+            std::setlocale(LC_ALL, localDoHost.c_str());
+    });
 }
 
 } // namespace Cli_Vmk00461

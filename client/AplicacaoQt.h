@@ -5,6 +5,11 @@
 
 namespace Cli_Vmk00461 {
 
+// Null when the calling thread may show widgets, else why it may not: the
+// application's thread, or with no application yet the process's main
+// thread, which then makes it.
+const char* recusaThread();
+
 // Raises zel::Exception saying why when no widget can be shown.
 void garanteAplicacao();
 

@@ -3,10 +3,16 @@
 #include "client/AplicacaoQt.h"
 #include "client/TfrmTecladoGenerico.h"
 
+#include "host/dll/Janela.h"
 #include "host/dll/Mensagem.h"
+#include "host/wbn/TPCSCConnector.h"
 #include "platform/os/Os.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace Cli_Vmk00461 {
 
@@ -33,35 +39,111 @@ QWidget* janelaDoHost() {
     return QApplication::activeWindow();
 }
 
+// A call made while another keypad is open (a host timer or scanner event
+// running inside its modal loop) sets the outer call's globals and reader
+// aside and gives them back when it returns: the outer reader is closed
+// meanwhile, so that it neither delivers a card to the inner keypad nor is
+// freed by it.
+class ChamadaExterna {
+public:
+    ChamadaExterna()
+        : ativa_(frmTecladoGenerico != nullptr),
+          dialogo_(frmTecladoGenerico),
+          cartao_(cartaoMifare),
+          mifare_(boMifare) {
+        if (!ativa_)
+            return;
+        leitorAberto_ = cartao_ && cartao_->IsReaderOpen();
+        if (leitorAberto_)
+            cartao_->Close();
+        cartaoMifare = nullptr;
+    }
+    ~ChamadaExterna() {
+        if (!ativa_)
+            return;
+        frmTecladoGenerico = dialogo_.data();
+        cartaoMifare = cartao_.data();
+        boMifare = mifare_;
+        if (leitorAberto_ && cartao_) {
+            try {
+                cartao_->Open();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cannot reopen the card reader of the keypad below: %s\n",
+                             e.what());
+            }
+        }
+    }
+    ChamadaExterna(const ChamadaExterna&) = delete;
+    ChamadaExterna& operator=(const ChamadaExterna&) = delete;
+
+private:
+    const bool ativa_;
+    QPointer<TfrmTecladoGenerico> dialogo_;
+    QPointer<Pkg_Wbn00738::TPCSCConnector> cartao_;
+    const bool mifare_;
+    bool leitorAberto_ = false;
+};
+
+// Opens the dialog over the host's window without making it its child (a
+// host that deletes its window must not take the keypad with it): the window
+// is its transient parent, for stacking, and the keypad is centred over it.
+// When that window goes the keypad closes unconfirmed.
+void prendeAoHost(TfrmTecladoGenerico* dlg, QWidget* host) {
+    if (host) {
+        dlg->winId();
+        if (QWindow* w = dlg->windowHandle())
+            w->setTransientParent(host->window()->windowHandle());
+        QObject::connect(host->window(), &QObject::destroyed, dlg,
+                         &TfrmTecladoGenerico::abandonaPeloHost);
+    }
+    // Placed before it is shown: a dialog already moved keeps its place
+    // instead of Qt's guess at a frame it does not have.
+    dll::CentraSobre(dlg, host);
+}
+
 } // namespace
 
 bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
                      const std::string& stTitulo, const std::string& stMsgVazio, int inTamanho,
                      bool boPonto, bool boVirgula, bool boMascarado, const std::string& stInfo,
                      bool boReserva) {
+    // Widgets and a modal loop belong to the GUI thread: from any other the
+    // call is refused before anything is made.
+    if (const char* motivo = recusaThread()) {
+        std::fprintf(stderr, "cannot show the keypad: %s\n", motivo);
+        return false;
+    }
+    const ChamadaExterna externa;
     bool resultado = false;
+    QPointer<TfrmTecladoGenerico> dlg;
     try {
         garanteAplicacao();
-        frmTecladoGenerico = new TfrmTecladoGenerico(janelaDoHost());
-        frmTecladoGenerico->InicializaForm(stCabecalho, stTitulo, stMsgVazio, inTamanho, boPonto,
-                                           boVirgula, boMascarado, stInfo, boReserva);
-        frmTecladoGenerico->exec();
-        frmTecladoGenerico->FormClose(frmTecladoGenerico);
-        const TCamposTeclado& f = frmTecladoGenerico->campos();
-        resultado = f.boConfirmado;
-        // The value follows the masking set-up left in force: with the
-        // header "Código NSU" masking is off and the typed value is handed back.
-        stRetorno = f.boMascarado ? f.stValorOculto : f.stValor;
+        QWidget* host = janelaDoHost();
+        dlg = new TfrmTecladoGenerico(nullptr);
+        frmTecladoGenerico = dlg;
+        dlg->InicializaForm(stCabecalho, stTitulo, stMsgVazio, inTamanho, boPonto, boVirgula,
+                            boMascarado, stInfo, boReserva);
+        prendeAoHost(dlg, host);
+        dlg->exec();
+        dlg->FormClose(dlg);
+        const TCamposTeclado& f = dlg->campos();
+        if (!dlg->abandonado()) {
+            resultado = f.boConfirmado;
+            // The value follows the masking set-up left in force: with the
+            // header "Código NSU" masking is off and the typed value is
+            // handed back.
+            stRetorno = f.boMascarado ? f.stValorOculto : f.stValor;
+        }
     } catch (const std::exception& e) {
         resultado = false;
-        if (frmTecladoGenerico)
-            frmTecladoGenerico->liberaCartaoDaFalha();
+        if (dlg)
+            dlg->liberaCartaoDaFalha();
         try {
             dll::Mensagem(e.what(), "", "N", "N", dll::tmErro, "", "002", 0, nullptr);
         } catch (...) {
         }
     }
-    delete frmTecladoGenerico;
+    delete dlg.data();
     frmTecladoGenerico = nullptr;
     return resultado;
 }

@@ -123,7 +123,10 @@ void TfrmTecladoGenerico::sbtCorrigirClick(QObject*) {
 void TfrmTecladoGenerico::sbtSenhaClick(QObject*) {
     if (!Pkg_Wbn00738::TecladoAlfaNumerico)
         throw zel::Exception("N\xE3o h\xE1 teclado alfanum\xE9rico registrado.");
-    f_.stValorOculto = Pkg_Wbn00738::TecladoAlfaNumerico(display(), f_.boMascarado, 0, 0);
+    // In masked entry the keyboard edits the hidden value itself (and shows
+    // it masked): the display's asterisks stand for it, they are not it.
+    const std::string dado = f_.boMascarado ? f_.stValorOculto : display();
+    f_.stValorOculto = Pkg_Wbn00738::TecladoAlfaNumerico(dado, f_.boMascarado, 0, 0);
     if (lblCabec->Caption() == "C\xF3" "digo NSU" && f_.inTamanho >= 0 &&
         f_.stValorOculto.size() > std::size_t(f_.inTamanho))
         f_.stValorOculto.resize(std::size_t(f_.inTamanho));

@@ -16,6 +16,7 @@
 #include "platform/core/Win1252.h"
 #include "platform/os/Os.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -164,6 +165,35 @@ void TfrmTecladoGenerico::fecha() {
     QMetaObject::invokeMethod(
         this, [this] { QDialog::done(f_.boConfirmado ? Accepted : Rejected); },
         Qt::QueuedConnection);
+}
+
+void TfrmTecladoGenerico::abandonaPeloHost() {
+    if (abandonado_)
+        return;
+    abandonado_ = true;
+    fechando_ = true;
+    f_.boConfirmado = false;
+    QMetaObject::invokeMethod(this, [this] { fechaAbandonado(); }, Qt::QueuedConnection);
+}
+
+void TfrmTecladoGenerico::fechaAbandonado() {
+    // The windows over the keypad close first, from the top: each one's
+    // modal loop then ends, and so does the keypad's once they have.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* topo = QApplication::activeModalWidget();
+        auto* dialogo = qobject_cast<QDialog*>(topo);
+        if (!dialogo || dialogo == this || !isVisible())
+            break;
+        if (auto* teclado = qobject_cast<TfrmTecladoGenerico*>(dialogo)) {
+            teclado->abandonado_ = true;
+            teclado->fechando_ = true;
+            teclado->f_.boConfirmado = false;
+        }
+        dialogo->done(Rejected);
+        if (QApplication::activeModalWidget() == topo)
+            break; // it would not close: leave the rest to it
+    }
+    QDialog::done(Rejected);
 }
 
 std::string TfrmTecladoGenerico::FormataTelefone(const std::string& texto) const {

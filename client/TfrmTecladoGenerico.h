@@ -119,6 +119,13 @@ public:
     // Whether confirm or cancel has marked the dialog to close.
     bool fechando() const { return fechando_; }
 
+    // The host's window went away under the keypad: it closes unconfirmed
+    // (a posted close), and so does every window open over it (a message,
+    // the list, the keyboard, a keypad of a nested call).
+    void abandonaPeloHost();
+    // Whether the keypad was closed that way: the call then hands nothing back.
+    bool abandonado() const { return abandonado_; }
+
     // Runs an operation from the event loop: the silent abort is swallowed,
     // any other error shown with its own text; nothing escapes into Qt.
     void despacha(const std::function<void()>& operacao);
@@ -137,12 +144,14 @@ private:
     void defineDisplay(const std::string& texto);
     void limpaDisplay();
     void fecha();
+    void fechaAbandonado();
     void consultaCartao();
     [[noreturn]] void falhaConsultaCartao(const std::string& erro);
     void mostra(const std::string& texto, int tipo, const std::string& esquema);
 
     TCamposTeclado f_;
     bool fechando_ = false;
+    bool abandonado_ = false;
     bool cartaoDesteDialogo_ = false;
 };
 

@@ -115,17 +115,20 @@ TEST_F(TecladoTeste, alt_t_opens_the_keyboard_even_when_disabled) {
     EXPECT_EQ(campos().stValorOculto, "AB12");
 }
 
-TEST_F(TecladoTeste, keyboard_in_masked_entry_gets_the_asterisks_and_shows_them) {
-    respostaAlfa_ = "senha1";
+TEST_F(TecladoTeste, keyboard_in_masked_entry_edits_the_hidden_value_and_the_display_follows) {
+    respostaAlfa_ = "12ab";
     Abertura a;
     a.mascarado = true;
     abre(a);
     digita("12{CLICK:sbtSenha}");
     ASSERT_EQ(textosAlfa_.size(), 1u);
-    EXPECT_EQ(textosAlfa_[0], "**");
+    EXPECT_EQ(textosAlfa_[0], "12") << "the hidden value, never the display's asterisks";
     EXPECT_TRUE(mascarasAlfa_[0]);
-    EXPECT_EQ(display(), "******");
-    EXPECT_EQ(campos().stValorOculto, "senha1");
+    EXPECT_EQ(display(), "****");
+    EXPECT_EQ(campos().stValorOculto, "12ab");
+    digita("3");
+    EXPECT_EQ(campos().stValorOculto, "12ab3");
+    EXPECT_EQ(display(), "*****");
 }
 
 TEST_F(TecladoTeste, keyboard_under_nsu_header_is_cut_to_the_limit) {
