@@ -150,7 +150,7 @@ bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
 
 } // namespace Cli_Vmk00461
 
-extern "C" ZEL_EXPORT bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
+extern "C" PKG_VMK00461_EXPORT bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
                                            const std::string& stTitulo,
                                            const std::string& stMsgVazio, int inTamanho,
                                            bool boPonto, bool boVirgula, bool boMascarado,

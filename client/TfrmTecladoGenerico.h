@@ -5,6 +5,7 @@
 // card reader event) goes through one dispatch guard: the silent abort is
 // swallowed, any other error is shown and the dialog stays open.
 
+#include "pkg_vmk00461_export.h"
 #include "client/TiposVcl.h"
 #include "platform/core/Exception.h"
 
@@ -42,7 +43,7 @@ struct TCamposTeclado {
     int inCor1 = 0, inCor2 = 0, inCor3 = 0, inCor4 = 0, inCor5 = 0, inCor6 = 0;
 };
 
-class ZEL_EXPORT TfrmTecladoGenerico : public QDialog {
+class PKG_VMK00461_EXPORT TfrmTecladoGenerico : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmTecladoGenerico(QWidget* parent = nullptr);

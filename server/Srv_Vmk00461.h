@@ -2,6 +2,7 @@
 // The comanda data module: one connection to the restaurant database and two
 // queries, reached through two plain functions that never raise.
 
+#include "pkg_vmk00461_export.h"
 #include "platform/cds/OleVariant.h"
 #include "platform/core/Exception.h"
 
@@ -17,7 +18,7 @@ class TDataSetProvider;
 
 namespace Srv_Vmk00461 {
 
-class ZEL_EXPORT TrdmTecladoGenerico : public QObject {
+class PKG_VMK00461_EXPORT TrdmTecladoGenerico : public QObject {
     Q_OBJECT
 public:
     explicit TrdmTecladoGenerico(QObject* owner = nullptr);
@@ -35,12 +36,12 @@ public:
 };
 
 // The one instance; empty until the dialog first needs the database.
-ZEL_EXPORT extern TrdmTecladoGenerico* rdmTecladoGenerico;
+PKG_VMK00461_EXPORT extern TrdmTecladoGenerico* rdmTecladoGenerico;
 
 // The comanda list of a branch as a data packet, or the error text.
-ZEL_EXPORT zel::OleVariant getConsComan(const QString& stCdFilial);
+PKG_VMK00461_EXPORT zel::OleVariant getConsComan(const QString& stCdFilial);
 // The comanda of a card, "" when no row holds it, or the error text.
-ZEL_EXPORT zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare);
+PKG_VMK00461_EXPORT zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare);
 
 // The card lookup with its outcome told apart: the confirm path must never
 // take an error text for a comanda.
@@ -48,10 +49,10 @@ struct ComandaMifare {
     bool ok = false;
     std::string texto; // the comanda when ok, else the error text
 };
-ZEL_EXPORT ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare);
+ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare);
 
 // Unit start-up and shut-down, run by the module's load hooks.
-ZEL_EXPORT void Inicializa();
-ZEL_EXPORT void Finaliza();
+void Inicializa();
+void Finaliza();
 
 } // namespace Srv_Vmk00461

@@ -4,6 +4,7 @@
 // (the stars of a masked entry, never what they hide), with a value-change
 // event each time that text changes.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 class QLabel;
@@ -12,13 +13,13 @@ class QString;
 namespace dll {
 
 // Makes rotulo such a display, named nome.
-ZEL_EXPORT void TornaDisplay(QLabel* rotulo, const QString& nome);
+ZELDLL_EXPORT void TornaDisplay(QLabel* rotulo, const QString& nome);
 
 // Tells the screen reader that a display's shown text changed; nothing for
 // any other label, or while no screen reader listens. A display that shows
 // only part of its text (the end of a long one) passes the whole of what
 // it stands for as valor.
-ZEL_EXPORT void AvisaValorMudou(QLabel* rotulo);
-ZEL_EXPORT void AvisaValorMudou(QLabel* rotulo, const QString& valor);
+ZELDLL_EXPORT void AvisaValorMudou(QLabel* rotulo);
+ZELDLL_EXPORT void AvisaValorMudou(QLabel* rotulo, const QString& valor);
 
 } // namespace dll

@@ -3,6 +3,7 @@
 // for a finger, over the window in front. Its look follows the message's kind
 // and the station's scheme; one OK button, Enter or Esc close it.
 
+#include "zeldll_export.h"
 #include "host/dll/Mensagem.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@ namespace dll {
 
 class TBlendedBitBtn;
 
-class ZEL_EXPORT CaixaMensagem : public QDialog {
+class ZELDLL_EXPORT CaixaMensagem : public QDialog {
     Q_OBJECT
 public:
     explicit CaixaMensagem(const MensagemInfo& info, QWidget* parent = nullptr);

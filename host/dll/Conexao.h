@@ -3,6 +3,7 @@
 // from, opening a connection without raising, preparing a new session for
 // the module's queries, and the text of a database error.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 #include <exception>
@@ -21,18 +22,18 @@ namespace dll {
 // stNome names another setting; only the station's own (the empty text)
 // exists. An unreadable or empty conexao.ini is an error naming the file; a
 // string that does not parse, one naming where it came from.
-ZEL_EXPORT std::string GetStringConexZel(const std::string& stNome);
+ZELDLL_EXPORT std::string GetStringConexZel(const std::string& stNome);
 
 // Opens the connection if it can; false, and nothing raised, when it cannot.
-ZEL_EXPORT bool TryConnect(zel::TADOConnection* conexao);
+ZELDLL_EXPORT bool TryConnect(zel::TADOConnection* conexao);
 
 // Makes a new session behave as the queries expect of Oracle: on SQLite,
 // LIKE becomes case-sensitive.
-ZEL_EXPORT void SetADODBSession(zel::TADOConnection* conexao);
+ZELDLL_EXPORT void SetADODBSession(zel::TADOConnection* conexao);
 
 // The text of a caught error: its own text, with any secret of the
 // connection's string masked; stComplemento, when given, is put first.
-ZEL_EXPORT std::string ADOExceptionMessage(const std::exception& erro, zel::TADOConnection* conexao,
+ZELDLL_EXPORT std::string ADOExceptionMessage(const std::exception& erro, zel::TADOConnection* conexao,
                                            const std::string& stComplemento);
 
 } // namespace dll

@@ -3,12 +3,13 @@
 // Said once, on standard error, where the technician who reads the log
 // finds why the keys are blank.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 namespace dll {
 
 // One line on standard error, the first time it is called in a process
 // with a GUI application whose fonts draw no digit of the keys.
-ZEL_EXPORT void AvisaSemFontes();
+ZELDLL_EXPORT void AvisaSemFontes();
 
 } // namespace dll

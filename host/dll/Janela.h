@@ -2,6 +2,7 @@
 // What every dialog of the host libraries needs of its window: the window it
 // opens over, centring over it, and a text colour that reads on a face.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 #include <QColor>
@@ -12,18 +13,18 @@ namespace dll {
 
 // The window a new dialog opens over: the modal dialog in front (a keypad, a
 // list), else the application's active window; null when there is none.
-ZEL_EXPORT QWidget* JanelaAtiva();
+ZELDLL_EXPORT QWidget* JanelaAtiva();
 
 // Places a top-level dialog centred over base's window, or over the screen
 // when base is null, kept inside the screen's available area.
-ZEL_EXPORT void CentraSobre(QWidget* janela, QWidget* base);
+ZELDLL_EXPORT void CentraSobre(QWidget* janela, QWidget* base);
 
 // Black or white, whichever reads better on fundo: the station's colours
 // come from its parameter file and may be dark or light.
-ZEL_EXPORT QColor CorTextoSobre(const QColor& fundo);
+ZELDLL_EXPORT QColor CorTextoSobre(const QColor& fundo);
 
 // True when a widget application exists and this is its thread: the
 // dialogs cannot be shown otherwise.
-ZEL_EXPORT bool PodeMostrarJanelas();
+ZELDLL_EXPORT bool PodeMostrarJanelas();
 
 } // namespace dll

@@ -2,6 +2,7 @@
 // The host's message dialogs: Mensagem shows one message to the operator,
 // MensagemMetodo checks the result of a data-module call.
 
+#include "zeldll_export.h"
 #include "platform/cds/OleVariant.h"
 #include "platform/core/Exception.h"
 
@@ -34,7 +35,7 @@ struct MensagemInfo {
     zel::TClientDataSet* dataset = nullptr;
 };
 
-ZEL_EXPORT void Mensagem(const std::string& texto, const std::string& titulo,
+ZELDLL_EXPORT void Mensagem(const std::string& texto, const std::string& titulo,
                          const std::string& opcao1, const std::string& opcao2,
                          TTipoMsg tipo, const std::string& complemento,
                          const std::string& idEsquema, int tempo,
@@ -43,7 +44,7 @@ ZEL_EXPORT void Mensagem(const std::string& texto, const std::string& titulo,
 // Takes the result of a data-module call. A packet passes through unchanged;
 // an error text is shown (kind 3, the scheme passed) and the operation ends
 // with the silent abort.
-ZEL_EXPORT zel::OleVariant MensagemMetodo(const zel::OleVariant& resultado, bool boMostraErro,
+ZELDLL_EXPORT zel::OleVariant MensagemMetodo(const zel::OleVariant& resultado, bool boMostraErro,
                                           int inCodigo, const std::string& stMetodo,
                                           const std::string& stTela,
                                           const std::string& stContexto,
@@ -52,11 +53,11 @@ ZEL_EXPORT zel::OleVariant MensagemMetodo(const zel::OleVariant& resultado, bool
 // The presenter seam: what actually shows a message. The default is the
 // modal message box; tests put a recorder here. Returns the previous one.
 using ApresentadorMensagem = std::function<void(const MensagemInfo&)>;
-ZEL_EXPORT ApresentadorMensagem DefineApresentadorMensagem(ApresentadorMensagem apresentador);
+ZELDLL_EXPORT ApresentadorMensagem DefineApresentadorMensagem(ApresentadorMensagem apresentador);
 
 // An observer told of every message before it is shown (the demo host logs
 // them); empty by default.
 using ObservadorMensagem = std::function<void(const MensagemInfo&)>;
-ZEL_EXPORT void DefineObservadorMensagem(ObservadorMensagem observador);
+ZELDLL_EXPORT void DefineObservadorMensagem(ObservadorMensagem observador);
 
 } // namespace dll

@@ -3,6 +3,7 @@
 // a glyph above or beside its text, pressed and disabled looks, a tag and a
 // hint. It never takes the keyboard focus: the form previews every key.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 #include <QAbstractButton>
@@ -11,7 +12,7 @@
 
 namespace dll {
 
-class ZEL_EXPORT TBlendedBitBtn : public QAbstractButton {
+class ZELDLL_EXPORT TBlendedBitBtn : public QAbstractButton {
     Q_OBJECT
 public:
     enum class GlyphLayout { Left, Top };

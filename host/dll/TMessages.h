@@ -1,6 +1,7 @@
 #pragma once
 // The message-table component: lines "key|text", looked up by whole key.
 
+#include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 #include <QObject>
@@ -10,7 +11,7 @@
 
 namespace dll {
 
-class ZEL_EXPORT TMessages : public QObject {
+class ZELDLL_EXPORT TMessages : public QObject {
     Q_OBJECT
 public:
     explicit TMessages(QObject* owner = nullptr);

@@ -7,6 +7,7 @@
 // thread at once (each with a context of its own, SCardCancel aside): an
 // implementation must be safe for that, as pcsc-lite is.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
 
 #include <winscard.h>
@@ -17,7 +18,7 @@
 
 namespace Pkg_Wbn00738 {
 
-class ZEL_EXPORT PcscBackend {
+class PKG_WBN00738_EXPORT PcscBackend {
 public:
     virtual ~PcscBackend();
 
@@ -52,6 +53,6 @@ public:
 
 // pcsc_stringify_error's text for a result, with its code:
 // "Card was removed. (0x80100069)".
-ZEL_EXPORT std::string PcscErrorText(LONG result);
+PKG_WBN00738_EXPORT std::string PcscErrorText(LONG result);
 
 } // namespace Pkg_Wbn00738

@@ -3,6 +3,7 @@
 // module reads the variable at each call, so a host or a test can set its own.
 // The defaults are this package's dialogs.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
 
 #include <functional>
@@ -26,20 +27,20 @@ using TTecladoAlfaNumerico = std::function<std::string(const std::string& stText
                                                        bool boMascarado, int inReserva1,
                                                        int inReserva2)>;
 
-ZEL_EXPORT extern TPesquisa Pesquisa;
-ZEL_EXPORT extern TRelFiscais RelFiscais;
-ZEL_EXPORT extern TTecladoAlfaNumerico TecladoAlfaNumerico;
+PKG_WBN00738_EXPORT extern TPesquisa Pesquisa;
+PKG_WBN00738_EXPORT extern TRelFiscais RelFiscais;
+PKG_WBN00738_EXPORT extern TTecladoAlfaNumerico TecladoAlfaNumerico;
 
 // The fiscal menu a host registers for RelFiscais' default routine; with none
 // registered it tells the operator that no fiscal menu is available.
-ZEL_EXPORT void RegistraMenuFiscal(std::function<void()> menu);
+PKG_WBN00738_EXPORT void RegistraMenuFiscal(std::function<void()> menu);
 
 // The package's own dialogs, the routines' defaults.
-ZEL_EXPORT bool PesquisaPadrao(zel::TClientDataSet* cds, int inOpcao,
+PKG_WBN00738_EXPORT bool PesquisaPadrao(zel::TClientDataSet* cds, int inOpcao,
                                const std::string& stMultiSelecao, int inCor1, int inCor2,
                                int inCor3, int inCor5, int inReserva);
-ZEL_EXPORT void RelFiscaisPadrao();
-ZEL_EXPORT std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascarado,
+PKG_WBN00738_EXPORT void RelFiscaisPadrao();
+PKG_WBN00738_EXPORT std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascarado,
                                                  int inReserva1, int inReserva2);
 
 } // namespace Pkg_Wbn00738

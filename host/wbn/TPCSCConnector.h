@@ -15,6 +15,7 @@
 // away; the watcher keeps trying quietly and the reader comes back with the
 // daemon.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
 
 #include <QObject>
@@ -30,7 +31,7 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 // The calls into pcsc-lite, behind a seam so that tests can make them fail.
 class PcscBackend;
 
-class ZEL_EXPORT TPCSCConnector : public QObject {
+class PKG_WBN00738_EXPORT TPCSCConnector : public QObject {
     Q_OBJECT
 public:
     explicit TPCSCConnector(QObject* owner, std::shared_ptr<PcscBackend> backend = {});

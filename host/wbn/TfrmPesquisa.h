@@ -3,6 +3,7 @@
 // filter line narrowed from on-screen or physical keys, rows tall enough for
 // a finger. Enter or a double tap picks the row under the cursor, Esc cancels.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
 
 #include <QColor>
@@ -21,7 +22,7 @@ namespace Pkg_Wbn00738 {
 
 class ModeloPesquisa;
 
-class ZEL_EXPORT TfrmPesquisa : public QDialog {
+class PKG_WBN00738_EXPORT TfrmPesquisa : public QDialog {
     Q_OBJECT
 public:
     // The station's colours, 0x00BBGGRR: inCor1 the column headers and the

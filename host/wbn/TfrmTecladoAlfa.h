@@ -3,6 +3,7 @@
 // keys sized for a finger, a display line (masked on request), confirm and
 // cancel; the physical keyboard works as well.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
 
 #include <QDialog>
@@ -14,7 +15,7 @@ namespace dll { class TBlendedBitBtn; }
 
 namespace Pkg_Wbn00738 {
 
-class ZEL_EXPORT TfrmTecladoAlfa : public QDialog {
+class PKG_WBN00738_EXPORT TfrmTecladoAlfa : public QDialog {
     Q_OBJECT
 public:
     // stTexto (Windows-1252) is the text the operator starts from.

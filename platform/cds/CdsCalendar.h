@@ -3,6 +3,7 @@
 // 0001-01-01 of the proleptic Gregorian calendar; times are milliseconds since
 // midnight; a date-time is milliseconds with 0001-01-01 00:00 at one day.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 
 #include <cstdint>
@@ -24,10 +25,10 @@ struct ClockTime {
     int ms = 0;
 };
 
-ZEL_EXPORT CivilDate civilFromDayNumber(std::int64_t dayNumber);
+ZELPLATAFORMA_EXPORT CivilDate civilFromDayNumber(std::int64_t dayNumber);
 // False when there is no such date.
-ZEL_EXPORT bool dayNumberFromCivil(std::int64_t year, int month, int day, std::int64_t& dayNumber);
+ZELPLATAFORMA_EXPORT bool dayNumberFromCivil(std::int64_t year, int month, int day, std::int64_t& dayNumber);
 // A time of day; false unless 0 <= ms < one day.
-ZEL_EXPORT bool clockFromMs(std::int64_t ms, ClockTime& out);
+ZELPLATAFORMA_EXPORT bool clockFromMs(std::int64_t ms, ClockTime& out);
 
 } // namespace zel

@@ -3,6 +3,7 @@
 // one, known by its signature, or XML. Whatever is wrong with the input is an
 // EDataPacketError that says what and at which byte (or line).
 
+#include "zelplataforma_export.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/cds/EDataPacketError.h"
 
@@ -14,7 +15,7 @@ namespace zel {
 
 enum class PacketEncoding { Binary, Xml };
 
-class ZEL_EXPORT CdsReader {
+class ZELPLATAFORMA_EXPORT CdsReader {
 public:
     // "cannot read the data packet FILE: reason". A file of more than
     // maxBytes is refused before it is read.

@@ -4,6 +4,7 @@
 // holds for the packets XML can carry (varying strings and bytes, the length
 // prefixes that their widths imply, times to the millisecond).
 
+#include "zelplataforma_export.h"
 #include "platform/cds/CdsReader.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/cds/EDataPacketError.h"
@@ -12,7 +13,7 @@
 
 namespace zel {
 
-class ZEL_EXPORT CdsWriter {
+class ZELPLATAFORMA_EXPORT CdsWriter {
 public:
     // The packet's bytes; a packet the encoding cannot carry (a value longer
     // than its length prefix holds, a control character in XML, ...) is an

@@ -4,6 +4,8 @@
 // loads them. Immutable once built and shared between copies, so copying a
 // packet (into a variant, into a dataset) costs a reference count.
 
+#include "zelplataforma_export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,9 +82,9 @@ using Value = std::variant<Null, std::int64_t, std::uint64_t, bool, double, Bcd,
 
 // Whether two field names are the same name as the platform matches them:
 // byte for byte with ASCII letters' case ignored.
-bool sameFieldName(std::string_view a, std::string_view b);
+ZELPLATAFORMA_EXPORT bool sameFieldName(std::string_view a, std::string_view b);
 
-class DataPacket {
+class ZELPLATAFORMA_EXPORT DataPacket {
 public:
     DataPacket();                 // no fields, no rows
 
@@ -101,7 +103,7 @@ public:
     // Heap bytes held by the packet, for the memory benchmark.
     std::size_t memoryBytes() const;
 
-    friend bool operator==(const DataPacket& a, const DataPacket& b);
+    friend ZELPLATAFORMA_EXPORT bool operator==(const DataPacket& a, const DataPacket& b);
 
     struct Impl;
 private:
@@ -111,7 +113,7 @@ private:
 };
 
 // Builds a packet row by row. Every cell of a new row starts null.
-class DataPacketBuilder {
+class ZELPLATAFORMA_EXPORT DataPacketBuilder {
 public:
     explicit DataPacketBuilder(std::vector<FieldDef> fields,
                                std::vector<Property> datasetProperties = {});

@@ -2,13 +2,14 @@
 // A data packet that cannot be read or written: what was wrong and where
 // (the byte offset of a binary packet, the line of an XML one).
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 
 #include <string>
 
 namespace zel {
 
-class ZEL_EXPORT EDataPacketError : public Exception {
+class ZELPLATAFORMA_EXPORT EDataPacketError : public Exception {
 public:
     // message: the whole text; reason: the part after the file's name, for a
     // caller that names the file its own way.

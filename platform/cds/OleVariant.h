@@ -2,6 +2,7 @@
 // The opaque variant that the data module's functions return: empty, a text
 // (an error text or a comanda), or a data packet.
 
+#include "zelplataforma_export.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/core/Exception.h"
 
@@ -10,7 +11,7 @@
 
 namespace zel {
 
-class ZEL_EXPORT OleVariant {
+class ZELPLATAFORMA_EXPORT OleVariant {
 public:
     OleVariant() = default;
     OleVariant(std::string text) : v_(std::move(text)) {}

@@ -3,6 +3,7 @@
 // row, and reads the named fields of that row through each field's own
 // conversion (an integer read as text gives its decimal form, and so on).
 
+#include "zelplataforma_export.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/core/Exception.h"
 
@@ -29,7 +30,7 @@ struct FieldDecl {
 };
 
 // One field of a dataset, reading the dataset's current row.
-class ZEL_EXPORT TField {
+class ZELPLATAFORMA_EXPORT TField {
 public:
     const std::string& FieldName() const;
     // The display label, or the field's name when it has none.
@@ -55,7 +56,7 @@ private:
     int column_; // column of the packet; -1 while the dataset is closed
 };
 
-class ZEL_EXPORT TClientDataSet {
+class ZELPLATAFORMA_EXPORT TClientDataSet {
 public:
     explicit TClientDataSet(std::string name = {});
     ~TClientDataSet();

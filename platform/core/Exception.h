@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#define ZEL_EXPORT __attribute__((visibility("default")))
+#include "zelplataforma_export.h"
 
 namespace zel {
 
 // Any error of the platform or the module: its text is what the operator sees.
 // Texts are Windows-1252 bytes, like every text inside the module.
-class ZEL_EXPORT Exception : public std::runtime_error {
+class ZELPLATAFORMA_EXPORT Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message);
     ~Exception() override;
@@ -19,23 +19,23 @@ public:
 
 // The silent abort: ends the operation and every operation that started it,
 // and the dialog's event dispatch swallows it without a word.
-class ZEL_EXPORT EAbort : public Exception {
+class ZELPLATAFORMA_EXPORT EAbort : public Exception {
 public:
     EAbort();
     ~EAbort() override;
 };
 
-[[noreturn]] ZEL_EXPORT void Abort();
+[[noreturn]] ZELPLATAFORMA_EXPORT void Abort();
 
 // The database toolkit's error for a field a dataset does not have.
-class ZEL_EXPORT EDatabaseError : public Exception {
+class ZELPLATAFORMA_EXPORT EDatabaseError : public Exception {
 public:
     using Exception::Exception;
     ~EDatabaseError() override;
 };
 
 // A value that does not convert to the type it is read as.
-class ZEL_EXPORT EConvertError : public Exception {
+class ZELPLATAFORMA_EXPORT EConvertError : public Exception {
 public:
     using Exception::Exception;
     ~EConvertError() override;

@@ -12,6 +12,8 @@
 //   locale the module puts back for its host: erroDoSistema.
 // A path itself is never converted: the file system gets its own bytes.
 
+#include "zelplataforma_export.h"
+
 #include <QString>
 #include <QStringView>
 #include <string>
@@ -19,24 +21,24 @@
 
 namespace zel {
 
-QString paraQString(std::string_view win1252);
+ZELPLATAFORMA_EXPORT QString paraQString(std::string_view win1252);
 // The one encoder: a character that Windows-1252 cannot hold becomes "?".
-std::string paraWin1252(QStringView text);
+ZELPLATAFORMA_EXPORT std::string paraWin1252(QStringView text);
 
-std::string win1252ParaUtf8(std::string_view win1252);
-std::string utf8ParaWin1252(std::string_view utf8);
+ZELPLATAFORMA_EXPORT std::string win1252ParaUtf8(std::string_view win1252);
+ZELPLATAFORMA_EXPORT std::string utf8ParaWin1252(std::string_view utf8);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points past U+10FFFF).
-bool utf8Valido(std::string_view bytes);
+ZELPLATAFORMA_EXPORT bool utf8Valido(std::string_view bytes);
 
 // Bytes from outside: UTF-8 where valid, else Windows-1252.
-QString textoExterno(std::string_view bytes);
+ZELPLATAFORMA_EXPORT QString textoExterno(std::string_view bytes);
 // The same, as the module's Windows-1252 text (for a message).
-std::string caminhoParaMensagem(std::string_view path);
+ZELPLATAFORMA_EXPORT std::string caminhoParaMensagem(std::string_view path);
 
 // strerror's text for the error number, in the environment's locale,
 // converted from that locale's encoding to Windows-1252.
-std::string erroDoSistema(int errnum);
+ZELPLATAFORMA_EXPORT std::string erroDoSistema(int errnum);
 
 } // namespace zel

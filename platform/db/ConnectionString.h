@@ -4,6 +4,7 @@
 // quoted with " or '. Parse errors never quote the text they fail on, since
 // a stray piece may be part of a password.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 
 namespace zel {
 
-class ZEL_EXPORT ConnectionString {
+class ZELPLATAFORMA_EXPORT ConnectionString {
 public:
     ConnectionString() = default;
     // Raises EDatabaseError naming the item (by number) that does not parse.
@@ -41,6 +42,6 @@ private:
 };
 
 // The text with every occurrence of each secret replaced by "***".
-ZEL_EXPORT QString scrubSecrets(QString text, const QStringList& secrets);
+ZELPLATAFORMA_EXPORT QString scrubSecrets(QString text, const QStringList& secrets);
 
 } // namespace zel

@@ -2,11 +2,12 @@
 // A database error raised by the connection or a query: the text says what
 // could not be done and the driver's reason, never a password.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 
 namespace zel {
 
-class ZEL_EXPORT EADOError : public EDatabaseError {
+class ZELPLATAFORMA_EXPORT EADOError : public EDatabaseError {
 public:
     EADOError(const std::string& message, bool connectionLost);
     ~EADOError() override;

@@ -9,6 +9,7 @@
 //                                       ODBC driver's name); Data Source, User ID, Password
 //   MSDASQL                    QODBC    the rest of the string is the ODBC one
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionString.h"
 
@@ -22,7 +23,7 @@ enum class Engine { SQLite, PostgreSQL, Oracle, Odbc };
 // tool writes, and may create a new SQLite file.
 enum class ConnectMode { Read, ReadWrite };
 
-struct ProviderSettings {
+struct ZELPLATAFORMA_EXPORT ProviderSettings {
     Engine engine = Engine::SQLite;
     QString provider;     // as the string (or the default) names it
     QString driver;       // QSQLITE, QPSQL, QOCI, QODBC
@@ -39,7 +40,7 @@ struct ProviderSettings {
     QString describe() const;
 };
 
-class ZEL_EXPORT ProviderTable {
+class ZELPLATAFORMA_EXPORT ProviderTable {
 public:
     // Raises EDatabaseError for an unknown provider, a driver that is not
     // installed, a missing or malformed key, or (reading) a SQLite file that

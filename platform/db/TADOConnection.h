@@ -11,6 +11,7 @@
 // failure of the command itself (bad SQL, a missing table) leaves a healthy
 // connection open.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 #include "platform/db/ProviderTable.h"
 
@@ -26,7 +27,7 @@ namespace zel {
 
 class TADOQuery;
 
-class ZEL_EXPORT TADOConnection : public QObject {
+class ZELPLATAFORMA_EXPORT TADOConnection : public QObject {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* Sender)>;

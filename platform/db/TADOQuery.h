@@ -8,6 +8,7 @@
 // database go, so a query left open on its last result holds no lock; a
 // server cursor reads forward as Next goes, for long lists.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TParameters.h"
 
@@ -26,7 +27,7 @@ namespace db_p { class Cursor; }
 
 enum class TCursorLocation { clUseClient, clUseServer };
 
-class ZEL_EXPORT TADOQuery : public QObject {
+class ZELPLATAFORMA_EXPORT TADOQuery : public QObject {
     Q_OBJECT
 public:
     explicit TADOQuery(QObject* owner = nullptr);

@@ -5,6 +5,7 @@
 // fixed-point decimals; with Constraints, a NOT NULL column that the driver
 // reports is marked required.
 
+#include "zelplataforma_export.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/core/Exception.h"
 
@@ -14,7 +15,7 @@ namespace zel {
 
 class TADOQuery;
 
-class ZEL_EXPORT TDataSetProvider : public QObject {
+class ZELPLATAFORMA_EXPORT TDataSetProvider : public QObject {
     Q_OBJECT
 public:
     explicit TDataSetProvider(QObject* owner = nullptr);

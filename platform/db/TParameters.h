@@ -2,6 +2,7 @@
 // The named string parameters of a query. A parameter's Size is what the
 // design declares; it never cuts a value: the whole text is bound.
 
+#include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ struct TParameter {
     bool IsNull() const { return !Value.has_value(); }
 };
 
-class ZEL_EXPORT TParameters {
+class ZELPLATAFORMA_EXPORT TParameters {
 public:
     int Count() const { return int(items_.size()); }
     TParameter& operator[](int i) { return items_.at(std::size_t(i)); }

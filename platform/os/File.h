@@ -21,7 +21,7 @@
 
 namespace zel {
 
-class ZEL_EXPORT EFileError : public Exception {
+class ZELPLATAFORMA_EXPORT EFileError : public Exception {
 public:
     // "cannot VERB PATH: REASON", the path as text for a message.
     EFileError(const std::string& verb, const std::string& path, const std::string& reason,
@@ -53,12 +53,12 @@ struct FileCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
 };
-ZEL_EXPORT FileCalls& fileCalls();
+ZELPLATAFORMA_EXPORT FileCalls& fileCalls();
 
 // "not a regular file (a FIFO)"; empty for a regular file.
-ZEL_EXPORT std::string notRegularReason(mode_t mode);
+ZELPLATAFORMA_EXPORT std::string notRegularReason(mode_t mode);
 
-class ZEL_EXPORT File {
+class ZELPLATAFORMA_EXPORT File {
 public:
     File() noexcept = default;
     ~File();
@@ -102,7 +102,7 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 // The whole of a regular file. A file longer than maxBytes is refused
 // before it is read: "cannot read X: it holds N bytes, more than M".
-ZEL_EXPORT std::string readWholeFile(const std::string& path, std::size_t maxBytes = kNoLimit);
+ZELPLATAFORMA_EXPORT std::string readWholeFile(const std::string& path, std::size_t maxBytes = kNoLimit);
 
 // Replaces the file whole or not at all: the bytes go to a temporary file in
 // the target's own folder, which is renamed over it once complete. An
@@ -111,6 +111,6 @@ ZEL_EXPORT std::string readWholeFile(const std::string& path, std::size_t maxByt
 // link is followed and its target replaced; a hard link is broken, as with
 // any replace by rename. A target that is not a regular file is refused.
 // The temporary file is removed on every error.
-ZEL_EXPORT void writeWholeFile(const std::string& path, std::string_view bytes);
+ZELPLATAFORMA_EXPORT void writeWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace zel

@@ -1,6 +1,8 @@
 // A fuzz target's checks without libFuzzer, in the ordinary build and under
 // the sanitizers: on its seed corpus (tests/fuzz/corpus/NAME) and on every
-// input that once found a fault (tests/fuzz/faults/NAME). A check that fails
+// input that once found a fault or was kept as one that would (tests/fuzz/faults/NAME:
+// for the data packets, counts and lengths that run past the end, which a
+// reader trusting them would allocate for). A check that fails
 // aborts the program with the rule it broke, after the name of the input.
 
 #include <gtest/gtest.h>

@@ -1,0 +1,62 @@
+# zel_add_library(NAME ALIAS zel::x [OUTPUT_NAME file] [EXPORT_MACRO M EXPORT_HEADER h])
+#
+# One of the project's shared libraries, in three targets:
+#   NAME_objetos  OBJECT: where the sources go (target_sources) and where the
+#                 usage requirements are declared, PUBLIC or PRIVATE;
+#   NAME          SHARED: the installed library, versioned from the project
+#                 (libNAME.so.MAJOR as its SONAME), symbols hidden but for
+#                 those marked with the generated export macro;
+#   NAME_interno  STATIC: the same objects, for tests that reach what the
+#                 shared library does not export.
+# A program links either NAME or NAME_interno, never both, even through other
+# libraries: two copies of one library's globals and type information would
+# break the exceptions and singletons that must exist once. The configure
+# step refuses such a program (ZEL_COPIA_<NAME> must agree on every link).
+#
+# The export header EXPORT_HEADER (default NAME_export.h, in lower case)
+# defines EXPORT_MACRO (default NAME_EXPORT, in upper case) and is included
+# as "EXPORT_HEADER".
+include(GenerateExportHeader)
+
+function(zel_add_library name)
+  cmake_parse_arguments(ARG "" "ALIAS;OUTPUT_NAME;EXPORT_MACRO;EXPORT_HEADER" "" ${ARGN})
+  string(TOLOWER ${name} minusculo)
+  string(TOUPPER ${name} maiusculo)
+  if(NOT ARG_EXPORT_HEADER)
+    set(ARG_EXPORT_HEADER ${minusculo}_export.h)
+  endif()
+  if(NOT ARG_EXPORT_MACRO)
+    set(ARG_EXPORT_MACRO ${maiusculo}_EXPORT)
+  endif()
+
+  add_library(${name}_objetos OBJECT)
+  set(gerados ${CMAKE_CURRENT_BINARY_DIR}/gerado)
+  generate_export_header(${name}_objetos
+    BASE_NAME ${name}
+    EXPORT_MACRO_NAME ${ARG_EXPORT_MACRO}
+    EXPORT_FILE_NAME ${gerados}/${ARG_EXPORT_HEADER})
+  target_include_directories(${name}_objetos PUBLIC $<BUILD_INTERFACE:${gerados}>)
+
+  add_library(${name} SHARED)
+  target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:${name}_objetos>)
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INTERFACE_ZEL_COPIA_${name} compartilhada
+    COMPATIBLE_INTERFACE_STRING ZEL_COPIA_${name})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  add_library(${ARG_ALIAS} ALIAS ${name})
+
+  # The host libraries are loaded beneath the module; nothing outside links
+  # them by name, so only the versioned names are installed.
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+
+  add_library(${name}_interno STATIC)
+  target_link_libraries(${name}_interno PUBLIC $<BUILD_INTERFACE:${name}_objetos>)
+  set_target_properties(${name}_interno PROPERTIES
+    INTERFACE_ZEL_COPIA_${name} interna
+    COMPATIBLE_INTERFACE_STRING ZEL_COPIA_${name})
+  add_library(${ARG_ALIAS}_interno ALIAS ${name}_interno)
+endfunction()
