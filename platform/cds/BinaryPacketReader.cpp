@@ -71,6 +71,13 @@ std::string hex16(unsigned v) {
     return s;
 }
 
+// Whose properties are read ("field NAME", "the dataset"); the text is made
+// only for a fault.
+struct Owner {
+    std::string_view kind, name;
+    std::string text() const { return std::string(kind).append(name); }
+};
+
 class Reader {
 public:
     explicit Reader(std::string_view bytes)
@@ -87,10 +94,11 @@ private:
         if (left() < n)
             fault(std::string("truncated ") + what, pos_);
     }
-    std::string name(const char* what) {
-        need(1, what);
+    std::string name(const char* what) { return name(Owner{what, {}}); }
+    std::string name(const Owner& what) {
+        if (left() < 1 || left() < 1 + std::size_t(p_[pos_]))
+            fault("truncated " + what.text(), pos_);
         const std::size_t n = p_[pos_];
-        need(1 + n, what);
         std::string s(reinterpret_cast<const char*>(p_ + pos_ + 1), n);
         pos_ += 1 + n;
         return s;
@@ -98,8 +106,8 @@ private:
     std::uint16_t u16() { auto v = load<std::uint16_t>(p_ + pos_); pos_ += 2; return v; }
     std::int32_t i32() { auto v = load<std::int32_t>(p_ + pos_); pos_ += 4; return v; }
 
-    Property property(const std::string& owner);
-    std::vector<Property> properties(std::size_t count, const std::string& owner);
+    Property property(const Owner& owner);
+    std::vector<Property> properties(std::size_t count, const Owner& owner);
     FieldDef field();
     Plan plan(const FieldDef& f, std::size_t at) const;
     void scanRecords(std::int32_t count);
@@ -115,22 +123,27 @@ private:
     std::size_t recordsAt_ = 0;
 };
 
-Property Reader::property(const std::string& owner) {
+Property Reader::property(const Owner& owner) {
     Property p;
-    p.name = name(owner.c_str());
-    need(4, owner.c_str());
+    p.name = name(owner);
+    if (left() < 4)
+        fault("truncated " + owner.text(), pos_);
     p.size = u16();
     p.type = u16();
-    const std::string what = "property " + p.name + " of " + owner;
+    auto what = [&] { return "property " + p.name + " of " + owner.text(); };
+    auto need = [&](std::size_t n) {
+        if (left() < n)
+            fault("truncated " + what(), pos_);
+    };
     if (p.type & 0x80) {
-        need(4, what.c_str());
+        need(4);
         const std::size_t at = pos_;
         const std::uint32_t count = load<std::uint32_t>(p_ + pos_);
         pos_ += 4;
         if (p.size == 0 && count != 0)
-            fault(what + " is an array of elements of size 0", at);
+            fault(what() + " is an array of elements of size 0", at);
         if (std::uint64_t(count) * p.size > left())
-            fault(what + " runs past the end: " + std::to_string(count) + " values of " +
+            fault(what() + " runs past the end: " + std::to_string(count) + " values of " +
                       std::to_string(p.size) + " bytes, " + std::to_string(left()) + " bytes left",
                   at);
         p.values.reserve(count);
@@ -140,29 +153,29 @@ Property Reader::property(const std::string& owner) {
         }
     } else if (p.type & 0x40) {
         if (p.size != 1 && p.size != 2 && p.size != 4)
-            fault(what + " has a length of " + std::to_string(p.size) + " bytes", pos_ - 4);
-        need(p.size, what.c_str());
+            fault(what() + " has a length of " + std::to_string(p.size) + " bytes", pos_ - 4);
+        need(p.size);
         const std::size_t at = pos_;
         const std::uint32_t n = loadLength(p_ + pos_, p.size);
         pos_ += p.size;
         if (n > left())
-            fault(what + " runs past the end: " + std::to_string(n) + " bytes, " +
+            fault(what() + " runs past the end: " + std::to_string(n) + " bytes, " +
                       std::to_string(left()) + " left",
                   at);
         p.values.emplace_back(reinterpret_cast<const char*>(p_ + pos_), n);
         pos_ += n;
     } else {
-        need(p.size, what.c_str());
+        need(p.size);
         p.values.emplace_back(reinterpret_cast<const char*>(p_ + pos_), p.size);
         pos_ += p.size;
     }
     return p;
 }
 
-std::vector<Property> Reader::properties(std::size_t count, const std::string& owner) {
+std::vector<Property> Reader::properties(std::size_t count, const Owner& owner) {
     // A property takes at least its name's length byte, size and type.
     if (count * 5 > left())
-        fault("truncated properties of " + owner + ": " + std::to_string(count) +
+        fault("truncated properties of " + owner.text() + ": " + std::to_string(count) +
                   (count == 1 ? " property cannot" : " properties cannot") + " fit the " +
                   std::to_string(left()) + " bytes left",
               pos_);
@@ -221,9 +234,8 @@ FieldDef Reader::field() {
     f.type = FieldType(base);
     f.varying = type & 0x40;
 
-    const std::string owner = "field " + f.name;
     const std::size_t propsAt = pos_;
-    for (Property& p : properties(propCount, owner)) {
+    for (Property& p : properties(propCount, Owner{"field ", f.name})) {
         if (p.name == "WIDTH" || p.name == "DECIMALS") {
             int v = 0;
             if (!integerProperty(p, v))
@@ -248,13 +260,13 @@ Plan Reader::plan(const FieldDef& f, std::size_t at) const {
     auto bad = [&](const std::string& why) -> Plan {
         fault("field " + f.name + " " + why, at);
     };
-    const std::string type = std::to_string(unsigned(f.type));
+    const auto type = [&] { return std::to_string(unsigned(f.type)); };
     switch (sizeFault(f.type, f.varying, s)) {
     case SizeFault::None: break;
-    case SizeFault::VaryingNotText: return bad("of type " + type + " is marked varying");
+    case SizeFault::VaryingNotText: return bad("of type " + type() + " is marked varying");
     case SizeFault::BadPrefix:
         return bad("has a length of " + std::to_string(s) + " bytes (1, 2 or 4 expected)");
-    case SizeFault::BadSize: return bad("of type " + type + " has the size " + std::to_string(s));
+    case SizeFault::BadSize: return bad("of type " + type() + " has the size " + std::to_string(s));
     case SizeFault::Zero: return bad("has the size 0");
     case SizeFault::Odd: return bad("has the odd size " + std::to_string(s));
     }
@@ -389,9 +401,21 @@ struct Sink {
     std::uint64_t* words;
     std::uint32_t* ends;
     char* arena;
+    char* arenaEnd;
     std::uint64_t* nulls;
     std::uint32_t fill;
 };
+
+// Most values are short: one 16-byte move where both sides have the room
+// (the bytes past n are overwritten by the values that follow), a call to
+// memcpy otherwise.
+inline void copyValue(char* to, const char* toEnd, const unsigned char* from,
+                      const unsigned char* fromEnd, std::size_t n) {
+    if (n <= 16 && toEnd - to >= 16 && fromEnd - from >= 16)
+        std::memcpy(to, from, 16);
+    else
+        std::memcpy(to, from, n);
+}
 } // namespace
 
 // The second pass: the first one has checked every length, so this one only copies.
@@ -409,10 +433,12 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
         }
         c.nulls.assign((keptRows_ + 63) / 64, 0);
         sinks[i] = {plans_[i].slot, plans_[i].size, plans_[i].minScale, c.words.data(),
-                    c.bytes ? c.ends.data() : nullptr, c.arena.data(), c.nulls.data(), 0};
+                    c.bytes ? c.ends.data() : nullptr, c.arena.data(), c.arena.data() + c.arena.size(),
+                    c.nulls.data(), 0};
     }
     std::string bcdText;
     const unsigned char* const p = p_;
+    const unsigned char* const end = p_ + size_;
     std::size_t pos = recordsAt_;
     std::size_t row = 0;
     Sink* const sink = sinks.data();
@@ -436,7 +462,7 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
                 const std::uint32_t n = loadLength(v, s.size);
                 pos += s.size + n;
                 if (keep) {
-                    std::memcpy(s.arena + s.fill, v + s.size, n);
+                    copyValue(s.arena + s.fill, s.arenaEnd, v + s.size, end, n);
                     s.fill += n;
                     s.ends[row] = s.fill;
                 }
@@ -512,7 +538,7 @@ DataPacket Reader::read() {
 
     need(2, "dataset properties");
     const std::uint16_t propCount = u16();
-    std::vector<Property> props = properties(propCount, "the dataset");
+    std::vector<Property> props = properties(propCount, Owner{"the dataset", {}});
     if (pos_ != headerSize)
         fault("the header gives " + std::to_string(headerSize) +
                   " as the offset of the first record, but the field list and properties end",

@@ -229,6 +229,17 @@ std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
         if (lidos == dados.size()) {
             if (dados.size() >= maxBytes)
                 break;
+            if (lidos == tamanho) {
+                // Where the file should end: a probe on the stack finds the
+                // end without doubling the text (and zeroing the new half).
+                char sonda[4096];
+                const std::size_t n = f.read(sonda, std::min(sizeof sonda, maxBytes - lidos));
+                if (n == 0)
+                    break;
+                dados.append(sonda, n);
+                lidos += n;
+                continue;
+            }
             dados.resize(std::min(maxBytes, std::max<std::size_t>(dados.size() * 2, 4096)));
         }
         const std::size_t n = f.read(dados.data() + lidos, dados.size() - lidos);
