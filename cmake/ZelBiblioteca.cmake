@@ -50,8 +50,11 @@ function(zel_add_library name)
   add_library(${ARG_ALIAS} ALIAS ${name})
 
   # The host libraries are loaded beneath the module; nothing outside links
-  # them by name, so only the versioned names are installed.
-  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+  # them by name, so only the versioned names are installed. They are in the
+  # module's CMake package only as what it needs at run time (their
+  # interface is the build tree's alone).
+  install(TARGETS ${name} EXPORT Pkg_Vmk00461Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
 
   add_library(${name}_interno STATIC)
   target_link_libraries(${name}_interno PUBLIC $<BUILD_INTERFACE:${name}_objetos>)

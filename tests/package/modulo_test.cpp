@@ -1,5 +1,5 @@
 // The module as a host loads it: dlopen runs the units' start-up in order,
-// and the exports are there under their names.
+// and the exports are there under their names, the C entry among them.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@ TEST(modulo, exports_the_entry_twice_and_the_globals) {
     ASSERT_NE(h, nullptr);
     for (const char* nome : {
              "TecladoNumerico",
+             "TecladoNumericoC",
              "_ZN12Cli_Vmk0046115TecladoNumericoERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKS5_S8_S8_ibbbS8_b",
              "_ZN12Cli_Vmk0046118frmTecladoGenericoE",
              "_ZN12Cli_Vmk004618boMifareE",

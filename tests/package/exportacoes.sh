@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# exportacoes.sh BUILD WORK: the installed libraries as the system's loader
+# and packaging tools see them. Each has a versioned SONAME (libX.so.1) with
+# the plain name of the module beside it; the module exports exactly its
+# entries, its globals and its two classes; no library exports a helper of
+# its own files.
+set -euo pipefail
+build=$1
+prefixo=$2/prefixo
+rm -rf "$2"
+cmake --install "$build" --prefix "$prefixo" >/dev/null
+falhas=0
+falha() { echo "FAIL: $*" >&2; falhas=$((falhas + 1)); }
+libdir=$(dirname "$(find "$prefixo" -name libPkg_Vmk00461.so | head -n 1)")
+maior=$(sed -nE 's/^project\([^)]*VERSION ([0-9]+).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+
+for lib in Pkg_Vmk00461 Pkg_Wbn00738 zeldll zelplataforma; do
+  real=$(ls "$libdir"/lib$lib.so.$maior.* 2>/dev/null | head -n 1)
+  [ -n "$real" ] || { falha "no lib$lib.so.$maior.* in $libdir"; continue; }
+  soname=$(readelf -d "$real" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
+  [ "$soname" = "lib$lib.so.$maior" ] || falha "lib$lib: SONAME \"$soname\""
+  [ "$(readlink "$libdir/lib$lib.so.$maior")" = "$(basename "$real")" ] || falha "lib$lib.so.$maior is not a link to $real"
+  nm -D --defined-only -C "$real" | cut -d' ' -f3- >"$2/$lib.simbolos"
+  if grep -E 'garanteAplicacao|formataTelefone|montaTeclado|criaTecla|janelaDoHost|\(anonymous namespace\)' "$2/$lib.simbolos"; then
+    falha "lib$lib exports a helper of its own files (above)"
+  fi
+done
+[ "$(readlink "$libdir/libPkg_Vmk00461.so")" = "libPkg_Vmk00461.so.$maior" ] ||
+  falha "libPkg_Vmk00461.so is not a link to libPkg_Vmk00461.so.$maior"
+
+# The module: its C and C++ entries, the units' globals and functions, the
+# two classes (with their members, type information and tables), and the
+# linker's own markers; nothing else.
+if grep -vE '^(TecladoNumerico|TecladoNumericoC|__bss_start|_edata|_end)$' "$2/Pkg_Vmk00461.simbolos" |
+  grep -vE '^(Cli_Vmk00461::(TecladoNumerico\(|frmTecladoGenerico$|stDsDirCad|boMifare$|cartaoMifare$|TfrmTecladoGenerico::)|Srv_Vmk00461::(getConsComan\(|getComandaMifare\(|rdmTecladoGenerico$|TrdmTecladoGenerico::))' |
+  grep -vE '^(typeinfo|typeinfo name|vtable|non-virtual thunk to) (for )?(Cli_Vmk00461::TfrmTecladoGenerico|Srv_Vmk00461::TrdmTecladoGenerico)' |
+  grep -vE '^std::' >"$2/demais"; then
+  falha "the module exports more than its entries, globals and classes:"
+  cat "$2/demais" >&2
+fi
+for nome in TecladoNumerico TecladoNumericoC 'Cli_Vmk00461::boMifare' 'Srv_Vmk00461::rdmTecladoGenerico'; do
+  grep -qxF "$nome" "$2/Pkg_Vmk00461.simbolos" || falha "the module does not export $nome"
+done
+
+[ $falhas -eq 0 ] || exit 1
+echo "libraries and exports: ok"
