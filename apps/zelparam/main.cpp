@@ -28,7 +28,11 @@ const char kUsage[] =
     "write  writes a station parameter file of one row (binary, or XML with --xml).\n"
     "       Fields: INCOR1..INCOR6 (colours, decimal or 0x00BBGGRR), CDFILIAL,\n"
     "       CDCAIXA, IDESQUEMA, IDTIPOPROX (texts), UTILIZAIMPFIS (true or false).\n"
-    "       A field not given takes the keypad's value for a missing file.\n";
+    "       A field not given takes the keypad's value for a missing file.\n"
+    "       The file is replaced whole, through a temporary file in its folder: it\n"
+    "       keeps its mode and owner (or nothing is written), a symbolic link's\n"
+    "       target is replaced, and a hard link is broken (its other names keep the\n"
+    "       old file). A FIFO, device or folder is refused.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "zelparam: %s\n%s", why, kUsage);

@@ -115,7 +115,9 @@ std::string ADOExceptionMessage(const std::exception& erro, zel::TADOConnection*
     std::string texto = erro.what();
     if (texto.empty())
         texto = "unknown database error";
-    if (conexao)
+    // The database's own errors come masked already (only their driver's
+    // part can quote the password); any other is masked here.
+    if (conexao && !dynamic_cast<const zel::EDatabaseError*>(&erro))
         texto = zel::paraWin1252(conexao->scrub(zel::paraQString(texto)));
     return stComplemento.empty() ? texto : stComplemento + ": " + texto;
 }

@@ -131,9 +131,24 @@ QStringList ConnectionString::secrets() const {
 }
 
 QString scrubSecrets(QString text, const QStringList& secrets) {
-    for (const QString& s : secrets)
-        if (!s.isEmpty())
-            text.replace(s, QStringLiteral("***"));
+    // Only where the secret stands on its own: a one-letter password must
+    // not turn "connect" into "c***nnect" (and show where its letters are).
+    auto palavra = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (const QString& s : secrets) {
+        if (s.isEmpty())
+            continue;
+        for (qsizetype at = text.indexOf(s); at >= 0; at = text.indexOf(s, at)) {
+            const qsizetype fim = at + s.size();
+            const bool sozinho = (at == 0 || !palavra(text[at - 1]) || !palavra(s.front())) &&
+                                 (fim == text.size() || !palavra(text[fim]) || !palavra(s.back()));
+            if (!sozinho) {
+                ++at;
+                continue;
+            }
+            text.replace(at, s.size(), QStringLiteral("***"));
+            at += 3;
+        }
+    }
     return text;
 }
 

@@ -41,7 +41,10 @@ private:
     std::vector<std::pair<QString, QString>> pairs_;
 };
 
-// The text with every occurrence of each secret replaced by "***".
+// The text with each secret replaced by "***" where it stands on its own
+// (not inside a longer word), as a driver quotes it: masking never garbles
+// the words around it. Only a driver's text is masked: the module's own
+// texts are built without the secrets.
 ZELPLATAFORMA_EXPORT QString scrubSecrets(QString text, const QStringList& secrets);
 
 } // namespace zel

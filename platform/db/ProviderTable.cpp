@@ -1,11 +1,14 @@
 #include "platform/db/ProviderTable.h"
 
 #include "platform/core/Win1252.h"
+#include "platform/os/File.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <cerrno>
 #include <charconv>
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -79,6 +82,14 @@ QString valorOdbc(const QString& v) {
     return v;
 }
 
+// "not a regular file (a FIFO)", as the file seam says it.
+QString naoRegular(const QString& caminho) {
+    struct stat st {};
+    if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
+        return QString::fromStdString(erroDoSistema(errno));
+    return QString::fromStdString(notRegularReason(st.st_mode));
+}
+
 ProviderSettings sqlite(const ConnectionString& cs, const QString& provider, ConnectMode modo,
                         const QString& baseDir) {
     ProviderSettings s;
@@ -101,7 +112,7 @@ ProviderSettings sqlite(const ConnectionString& cs, const QString& provider, Con
         if (!fi.exists())
             falha(QStringLiteral("cannot open the database %1: the file does not exist").arg(s.databaseName));
         if (!fi.isFile())
-            falha(QStringLiteral("cannot open the database %1: it is not a file").arg(s.databaseName));
+            falha(QStringLiteral("cannot open the database %1: %2").arg(s.databaseName, naoRegular(s.databaseName)));
         opcoes << QStringLiteral("QSQLITE_OPEN_READONLY");
     }
     s.options = opcoes.join(u';');

@@ -3,14 +3,18 @@
 #include "platform/core/Win1252.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOQuery.h"
+#include "platform/os/File.h"
 #include "platform/os/Os.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -19,6 +23,54 @@ std::atomic<quint64> proximoNome{0};
 
 QString nome(const QObject* o) {
     return o->objectName().isEmpty() ? QStringLiteral("the connection") : o->objectName();
+}
+
+// SQLite opens a FIFO and then waits on it for good, and takes a device
+// for a database: what is there must be a regular file (or nothing yet).
+QString naoRegular(const QString& caminho) {
+    struct stat st {};
+    if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
+        return {};
+    return QString::fromStdString(notRegularReason(st.st_mode));
+}
+
+sqlite3* handleSqlite(const QSqlDatabase& db) {
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
+
+// A read-only connection cannot finish what a writer left, and SQLite only
+// says "attempt to write a readonly database" at every statement: the
+// schema is read once at connect, and a failure says what is wrong with
+// the file.
+QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return {};
+    }
+    sqlite3* h = handleSqlite(db);
+    const int codigo = h ? sqlite3_extended_errcode(h) : 0;
+    const QString texto = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unknown error");
+    switch (codigo) {
+    case SQLITE_READONLY_ROLLBACK:
+        return QStringLiteral("the file holds an unfinished transaction (a program stopped while it "
+                              "wrote it) that must be rolled back, which a read-only connection "
+                              "cannot do: open %1 once with a program that may write it")
+            .arg(caminho);
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_CANTINIT:
+    case SQLITE_READONLY_CANTLOCK:
+    case SQLITE_READONLY_DIRECTORY:
+        return QStringLiteral("it is a WAL-mode database, which needs its shared-memory file %1-shm "
+                              "and write-ahead log %1-wal, and this user may not create or write "
+                              "them (%2): let the station's user write the folder, or turn WAL off")
+            .arg(caminho, texto);
+    default:
+        return texto;
+    }
 }
 
 } // namespace
@@ -70,8 +122,8 @@ ProviderSettings TADOConnection::resolveSettings() const {
 }
 
 void TADOConnection::openSession(const ProviderSettings& s, const QString& name) {
-    QString erro;
-    {
+    QString erro = s.engine == Engine::SQLite ? naoRegular(s.databaseName) : QString();
+    if (erro.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
         db.setDatabaseName(s.databaseName);
         if (!s.host.isEmpty())
@@ -84,17 +136,22 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             db.setPassword(s.password);
         db.setConnectOptions(s.options);
         if (db.open()) {
-            db_ = db;
-            return;
+            erro = s.engine == Engine::SQLite ? leituraSqlite(db, s.databaseName) : QString();
+            if (erro.isEmpty()) {
+                db_ = db;
+                return;
+            }
+            db.close();
+        } else {
+            // Only the driver's text can quote the password: the rest is
+            // built from the settings, which leave it out.
+            erro = scrubSecrets(db.lastError().text().trimmed(), s.secrets);
+            if (erro.isEmpty())
+                erro = QStringLiteral("the driver gave no reason");
         }
-        erro = db.lastError().text();
-        if (erro.trimmed().isEmpty())
-            erro = QStringLiteral("the driver gave no reason");
     }
     QSqlDatabase::removeDatabase(name);
-    throw EADOError(paraWin1252(scrubSecrets(
-                        QStringLiteral("cannot connect to %1: %2").arg(s.describe(), erro.trimmed()), s.secrets)),
-                    false);
+    throw EADOError(paraWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), erro)), false);
 }
 
 void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
@@ -154,10 +211,10 @@ void TADOConnection::Execute(const QString& sql) {
         erro = q.lastError();
     }
     const bool perdida = closeIfLost();
-    QString texto = QStringLiteral("cannot %1: %2").arg(oQue, erro.text().trimmed());
+    QString texto = QStringLiteral("cannot %1: %2").arg(oQue, scrub(erro.text().trimmed()));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
-    throw EADOError(paraWin1252(scrub(texto)), perdida);
+    throw EADOError(paraWin1252(texto), perdida);
 }
 
 Engine TADOConnection::engine() const {

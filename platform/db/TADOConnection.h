@@ -63,7 +63,8 @@ public:
     // an earlier session is prepared again.
     quint64 generation() const { return generation_; }
 
-    // The text with the secrets of the connection string masked.
+    // A driver's text with the secrets of the connection string masked
+    // where it quotes them (scrubSecrets).
     QString scrub(const QString& text) const;
 
     // After a failed command: decides whether the session is gone (a

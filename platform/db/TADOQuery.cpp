@@ -47,10 +47,10 @@ QString TADOQuery::label() const {
 
 void TADOQuery::fail(const QString& what, const QString& reason) {
     const bool perdida = connection_->closeIfLost(); // may release stmt_
-    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, label(), reason);
+    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, label(), connection_->scrub(reason));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
-    throw EADOError(paraWin1252(connection_->scrub(texto)), perdida);
+    throw EADOError(paraWin1252(texto), perdida);
 }
 
 void TADOQuery::prepare() {

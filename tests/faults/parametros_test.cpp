@@ -9,6 +9,7 @@
 #include "ParametrosTeste.h"
 
 #include "client/Cli_Vmk00461.h"
+#include "platform/core/Win1252.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,9 +17,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,5 +151,79 @@ INSTANTIATE_TEST_SUITE_P(encodings, ParametrosTruncados,
                          [](const auto& info) {
                              return std::string(info.param).ends_with(".xml") ? "xml" : "binary";
                          });
+
+} // namespace
+
+namespace {
+
+// The parameter file as a station may really have it: something else than
+// a regular file, a link that loops, far more than a station's 2 KB. Each
+// fails the call at once, with one message naming the file and the cause.
+struct Estranho {
+    const char* nome;
+    std::function<void(const std::string& destino)> cria;
+    std::string motivo;
+};
+
+void PrintTo(const Estranho& e, std::ostream* os) { *os << e.nome; }
+
+class ParametrosEstranhos : public PastaEstacao, public ::testing::WithParamInterface<Estranho> {};
+
+TEST_P(ParametrosEstranhos, fail_the_call_at_once_with_the_cause) {
+    GetParam().cria(destino_);
+    const Chamada c = chama();
+    EXPECT_FALSE(c.abriu);
+    EXPECT_FALSE(c.confirmado);
+    EXPECT_EQ(c.valor, "antes");
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    EXPECT_EQ(mensagens_.mensagens()[0].texto,
+              kArquivo + destino_ + " inv\xE1lido: " + GetParam().motivo);
+}
+
+std::string linhaDeAtributos(std::size_t n) {
+    std::string xml = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+                      "</FIELDS></METADATA><ROWDATA>\n<ROW";
+    for (std::size_t i = 0; i < n; ++i)
+        xml += " a" + std::to_string(i) + "=\"1\"";
+    return xml + "/></ROWDATA></DATAPACKET>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    arquivos, ParametrosEstranhos,
+    ::testing::Values(
+        Estranho{"fifo", [](const std::string& d) { ::mkfifo(d.c_str(), 0644); },
+                 "not a regular file (a FIFO)"},
+        Estranho{"device", [](const std::string& d) { ::symlink("/dev/zero", d.c_str()); },
+                 "not a regular file (a character device)"},
+        Estranho{"folder", [](const std::string& d) { ::mkdir(d.c_str(), 0755); },
+                 "not a regular file (a folder)"},
+        Estranho{"link_loop", [](const std::string& d) { ::symlink(d.c_str(), d.c_str()); },
+                 "Too many levels of symbolic links"},
+        Estranho{"over_1_MiB",
+                 [](const std::string& d) { gravaArquivo(d, std::string(1024 * 1024 + 1, '<')); },
+                 "it holds 1048577 bytes, more than 1048576"},
+        Estranho{"row_of_50000_attributes",
+                 [](const std::string& d) { gravaArquivo(d, linhaDeAtributos(50000)); },
+                 "the element ROW at line 2 has more than 1000 attributes"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// A station folder with accents, under a Portuguese environment whose
+// module has put the C locale back: the path and the system's reason each
+// come out once in the module's code page.
+TEST_F(PastaEstacao, accents_of_the_folder_and_the_system_text_are_converted_once) {
+    const std::string pasta = pasta_.path().toStdString() + "/esta\xC3\xA7\xC3\xA3o";
+    ::mkdir(pasta.c_str(), 0755);
+    ::symlink("PARAMETROSZEL.CDS", (pasta + "/PARAMETROSZEL.CDS").c_str());
+    qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(pasta));
+    qputenv("LC_ALL", "pt_BR.UTF-8");
+    const std::string motivo = zel::erroDoSistema(ELOOP);
+    const Chamada c = chama();
+    qputenv("LC_ALL", "C.UTF-8");
+    EXPECT_NE(motivo, zel::erroDoSistema(ELOOP)) << "the pt_BR locale is not installed";
+    EXPECT_FALSE(c.abriu);
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    EXPECT_EQ(mensagens_.mensagens()[0].texto,
+              kArquivo + pasta_.path().toStdString() + "/esta\xE7\xE3o/PARAMETROSZEL.CDS inv\xE1lido: " + motivo);
+}
 
 } // namespace
