@@ -157,6 +157,24 @@ std::vector<std::string> segredosVisiveis(const QStringList& segredos) {
     return r;
 }
 
+// Whether the text shows the secret: somewhere it stands on its own. Inside
+// a longer word ("A" in "MSDAORA") it shows nothing, and masking it there
+// would garble the word.
+bool mostraSegredo(const std::string& texto, const std::string& segredo) {
+    auto letra = [](char c) {
+        const QChar q = paraQString(std::string_view(&c, 1)).at(0);
+        return q.isLetterOrNumber() || q == u'_';
+    };
+    for (std::size_t i = texto.find(segredo); i != std::string::npos; i = texto.find(segredo, i + 1)) {
+        const std::size_t fim = i + segredo.size();
+        const bool colado = (i > 0 && letra(texto[i - 1]) && letra(segredo.front())) ||
+                            (fim < texto.size() && letra(texto[fim]) && letra(segredo.back()));
+        if (!colado)
+            return true;
+    }
+    return false;
+}
+
 void confereConfiguracao(const ConnectionString& cs, const ProviderSettings& s) {
     exige(s.secrets == cs.secrets(), "the settings lose a secret of the string");
     switch (s.engine) {
@@ -246,8 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EDatabaseError& e) {
         const std::string erro = e.what();
         for (const std::string& segredo : segredosVisiveis(cs.secrets()))
-            exige(erro.find(segredo) == std::string::npos, "an error of the provider table shows a password",
-                  erro);
+            exige(!mostraSegredo(erro, segredo), "an error of the provider table shows a password", erro);
         return 0;
     }
     confereConfiguracao(cs, s);
