@@ -10,6 +10,7 @@
 #include "host/dll/Acessivel.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/TMessages.h"
+#include "host/dll/Trad.h"
 #include "platform/cds/TClientDataSet.h"
 #include "platform/core/Win1252.h"
 
@@ -22,6 +23,18 @@ const QColor kLaranja(0xCC, 0x5B, 0x2C);
 const QColor kVerde(0x22, 0xDD, 0x64);
 const QColor kVermelho(0xEE, 0x3E, 0x11);
 const QColor kCinza(0x80, 0x80, 0x80);
+
+// Catalogued texts are UTF-8 in the source. The design's texts stay as
+// written (Trad puts them in the operator's language at creation); the
+// message table keeps its texts as written too, for the checks that compare
+// with them, and each is translated where it is shown.
+QString catalogado(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string linha(const char* chave, const char* utf8) {
+    return std::string(chave) + "|" + zel::utf8ParaWin1252(utf8);
+}
+// The pick list shows the labels as they are: they go in the operator's
+// language here.
+std::string rotuloCampo(const char* utf8) { return dll::TextoTraduzido("TfrmTecladoGenerico", utf8); }
 
 QFont fonte(const char* familia, int pixels, bool negrito) {
     QFont f(QString::fromLatin1(familia));
@@ -111,7 +124,7 @@ void TfrmTecladoGenerico::criaComponentes() {
     spbPesqCons->setGlyphLayout(dll::TBlendedBitBtn::GlyphLayout::Top);
     spbPesqCons->setMargin(5);
     spbPesqCons->setSpacing(0);
-    spbPesqCons->setHint(QStringLiteral("Pesquisar comanda / consumidor"));
+    spbPesqCons->setHint(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Pesquisar comanda / consumidor")));
 
     lblCabec = rotulo(this, "lblCabec", 4, 8, 263, 25, "Informe o n\xFAmero da mesa",
                       fonte("Arial", 16, true), Qt::black, Qt::AlignHCenter, false);
@@ -135,26 +148,29 @@ void TfrmTecladoGenerico::criaComponentes() {
 
     // What a screen reader says for the keys that show a glyph or a sign,
     // and for the display.
-    sbtPonto->setAccessibleName(QStringLiteral("Ponto"));
-    sbtVirgula->setAccessibleName(QStringLiteral("Vírgula"));
-    sbtCorrigir->setAccessibleName(QStringLiteral("Corrigir"));
-    sbtEnter->setAccessibleName(QStringLiteral("Confirmar"));
-    sbtSenha->setAccessibleName(QStringLiteral("Teclado alfanumérico"));
-    sbtSair->setAccessibleName(QStringLiteral("Cancelar"));
-    spbPesqCons->setAccessibleName(QStringLiteral("Pesquisar comanda / consumidor"));
-    dll::TornaDisplay(lblInfo, QStringLiteral("Valor digitado"));
+    sbtPonto->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Ponto")));
+    sbtVirgula->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Vírgula")));
+    sbtCorrigir->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Corrigir")));
+    sbtEnter->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Confirmar")));
+    sbtSenha->setAccessibleName(
+        catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Teclado alfanumérico")));
+    sbtSair->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Cancelar")));
+    spbPesqCons->setAccessibleName(spbPesqCons->Hint());
+    dll::TornaDisplay(lblInfo, catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Valor digitado")));
 
     msgPadrao = new dll::TMessages(this);
     msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
     msgPadrao->Messages = {
-        "VALOR_INVALIDO|Valor inv\xE1lido.",
-        "Sair|Sair",
-        "Corrigir|Corrigir",
-        "Consum_Coman|Informe a comanda",
-        "NSU_N_INF|C\xF3" "digo NSU deve ser informado.",
-        "Tel_Inv|N\xFAmero de telefone inv\xE1lido.",
-        "Tel_Inv_Cel|N\xFAmero de telefone inv\xE1lido. Formato esperado: (XX) 9 XXXX-XXXX.",
-        "Tel_Inv_DDD|DDD inv\xE1lido. Informe um c\xF3" "digo de \xE1rea v\xE1lido no Brasil.",
+        linha("VALOR_INVALIDO", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Valor inválido.")),
+        linha("Sair", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Sair")),
+        linha("Corrigir", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Corrigir")),
+        linha("Consum_Coman", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Informe a comanda")),
+        linha("NSU_N_INF", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Código NSU deve ser informado.")),
+        linha("Tel_Inv", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Número de telefone inválido.")),
+        linha("Tel_Inv_Cel", QT_TRANSLATE_NOOP("TfrmTecladoGenerico",
+                                               "Número de telefone inválido. Formato esperado: (XX) 9 XXXX-XXXX.")),
+        linha("Tel_Inv_DDD", QT_TRANSLATE_NOOP("TfrmTecladoGenerico",
+                                               "DDD inválido. Informe um código de área válido no Brasil.")),
     };
 
     cdsParametrosZel = new zel::TClientDataSet("cdsParametrosZel");
@@ -163,14 +179,14 @@ void TfrmTecladoGenerico::criaComponentes() {
     using zel::FieldType;
     const zel::FieldDecl kRegistro[] = {
         {"CDCLIENTE", FieldType::String, 21, "", 21, false},
-        {"CDCONSUMIDOR", FieldType::String, 21, "C\xF3" "digo", 21, true},
-        {"NMCONSUMIDOR", FieldType::String, 50, "Nome", 25, true},
-        {"CDIDCONSUMID", FieldType::String, 21, "Crach\xE1", 21, true},
+        {"CDCONSUMIDOR", FieldType::String, 21, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Código")), 21, true},
+        {"NMCONSUMIDOR", FieldType::String, 50, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Nome")), 25, true},
+        {"CDIDCONSUMID", FieldType::String, 21, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Crachá")), 21, true},
         {"CDEXCONSUMID", FieldType::String, 21, "", 21, false},
         {"NRCPFRESPCON", FieldType::String, 11, "CPF", 11, true},
-        {"NRRGCONSUMID", FieldType::String, 20, "Identidade", 20, true},
-        {"DSCOMANDA", FieldType::String, 50, "Nr. Comanda", 50, true},
-        {"CDTIPOCONS", FieldType::String, 2, "Tipo", 2, true},
+        {"NRRGCONSUMID", FieldType::String, 20, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Identidade")), 20, true},
+        {"DSCOMANDA", FieldType::String, 50, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Nr. Comanda")), 50, true},
+        {"CDTIPOCONS", FieldType::String, 2, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Tipo")), 2, true},
     };
     for (const auto& campo : kRegistro)
         cdsConsComan->AddPersistentField(campo);

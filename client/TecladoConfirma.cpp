@@ -11,6 +11,7 @@
 #include "host/dll/Mensagem.h"
 #include "host/dll/TMessages.h"
 #include "host/dll/Textos.h"
+#include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 #include "platform/db/TADOConnection.h"
 #include "server/Srv_Vmk00461.h"
@@ -18,13 +19,18 @@
 namespace Cli_Vmk00461 {
 
 namespace {
-const std::string kValorDeveSerInformado = "Valor deve ser informado.";
+// The message-table and check texts in the operator's language, as shown;
+// every check compares with the texts as written.
+std::string traduzido(const std::string& texto) { return dll::TraduzTexto("TfrmTecladoGenerico", texto); }
+std::string valorDeveSerInformado() {
+    return dll::TextoTraduzido("TfrmTecladoGenerico", "Valor deve ser informado.");
+}
 }
 
 void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
     if (f_.stMsgVazio != "X") {
         if (dll::EmptyString(display())) {
-            mostra(f_.stMsgVazio == "MFe" ? kValorDeveSerInformado : f_.stMsgVazio, dll::tmAviso,
+            mostra(f_.stMsgVazio == "MFe" ? valorDeveSerInformado() : f_.stMsgVazio, dll::tmAviso,
                    f_.stIdEsquema);
             limpaDisplay();
             f_.stValorOculto.clear();
@@ -32,14 +38,14 @@ void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
         }
         if (!f_.boMascarado && !f_.boTelefone && !boMifare && f_.stMsgVazio != "MFe" &&
             !ehNumero(display())) {
-            mostra(msgPadrao->Msg("VALOR_INVALIDO"), dll::tmAviso, f_.stIdEsquema);
+            mostra(traduzido(msgPadrao->Msg("VALOR_INVALIDO")), dll::tmAviso, f_.stIdEsquema);
             limpaDisplay();
             f_.stValorOculto.clear();
             zel::Abort();
         }
     }
     if (lblCabec->Caption() == "C\xF3" "digo NSU" && dll::EmptyString(display())) {
-        mostra(msgPadrao->Msg("NSU_N_INF"), dll::tmAviso, f_.stIdEsquema);
+        mostra(traduzido(msgPadrao->Msg("NSU_N_INF")), dll::tmAviso, f_.stIdEsquema);
         zel::Abort();
     }
     f_.boConfirmado = true;
@@ -49,7 +55,7 @@ void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
     if (f_.boTelefone) {
         const std::string chave = falhaTelefone(f_.stTelefone, f_.boCelular);
         if (!chave.empty()) {
-            mostra(msgPadrao->Msg(chave), dll::tmErro, "");
+            mostra(traduzido(msgPadrao->Msg(chave)), dll::tmErro, "");
             limpaDisplay();
             f_.stTelefone.clear();
             zel::Abort();
@@ -97,7 +103,7 @@ void TfrmTecladoGenerico::sbtSairClick(QObject*) {
     f_.boConfirmado = false;
     f_.stValor = dll::iif<std::string>(f_.boTelefone, "", "0");
     if (f_.stMsgVazio == "MFe") {
-        mostra(kValorDeveSerInformado, dll::tmAviso, f_.stIdEsquema);
+        mostra(valorDeveSerInformado(), dll::tmAviso, f_.stIdEsquema);
         limpaDisplay();
         f_.stValorOculto.clear();
         zel::Abort();

@@ -7,6 +7,7 @@
 #include "client/TLabel.h"
 #include "client/TfrmTecladoGenerico.h"
 
+#include "host/dll/Trad.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/Textos.h"
 #include "host/wbn/Rotinas.h"
@@ -46,7 +47,7 @@ void TfrmTecladoGenerico::FormKeyDown(QObject*, Word& Key, TShiftState Shift) {
         spbPesqConsClick(spbPesqCons);
     if (Key == VK_F1 && f_.boUtilizaImpFis) {
         if (!Pkg_Wbn00738::RelFiscais)
-            throw zel::Exception("N\xE3o h\xE1 menu fiscal registrado.");
+            throw zel::Exception(dll::TextoTraduzido("TfrmTecladoGenerico", "Não há menu fiscal registrado."));
         Pkg_Wbn00738::RelFiscais();
     }
 }
@@ -122,7 +123,8 @@ void TfrmTecladoGenerico::sbtCorrigirClick(QObject*) {
 
 void TfrmTecladoGenerico::sbtSenhaClick(QObject*) {
     if (!Pkg_Wbn00738::TecladoAlfaNumerico)
-        throw zel::Exception("N\xE3o h\xE1 teclado alfanum\xE9rico registrado.");
+        throw zel::Exception(
+            dll::TextoTraduzido("TfrmTecladoGenerico", "Não há teclado alfanumérico registrado."));
     // In masked entry the keyboard edits the hidden value itself (and shows
     // it masked): the display's asterisks stand for it, they are not it.
     const std::string dado = f_.boMascarado ? f_.stValorOculto : display();

@@ -3,6 +3,7 @@
 
 #include "client/TfrmTecladoGenerico.h"
 
+#include "host/dll/Trad.h"
 #include "host/dll/Mensagem.h"
 #include "host/wbn/Rotinas.h"
 #include "platform/cds/TClientDataSet.h"
@@ -23,7 +24,7 @@ void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
                                                        "Cli_Hqz00915", contexto, f_.stIdEsquema);
     cdsConsComan->SetData(pacote);
     if (!Pkg_Wbn00738::Pesquisa)
-        throw zel::Exception("N\xE3o h\xE1 lista de pesquisa registrada.");
+        throw zel::Exception(dll::TextoTraduzido("TfrmTecladoGenerico", "Não há lista de pesquisa registrada."));
     if (Pkg_Wbn00738::Pesquisa(cdsConsComan, 0, "N", f_.inCor1, f_.inCor2, f_.inCor3, f_.inCor5,
                                0))
         defineDisplay(cdsConsComan->FieldByName("DSCOMANDA").AsString());

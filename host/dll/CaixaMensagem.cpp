@@ -2,6 +2,7 @@
 
 #include "host/dll/Janela.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ namespace {
 
 struct Aparencia {
     QColor destaque;
-    const char* titulo; // Windows-1252
+    const char* titulo; // catalogued, UTF-8
     QChar simbolo;
 };
 
@@ -32,14 +33,14 @@ struct Aparencia {
 Aparencia aparenciaDe(TTipoMsg tipo) {
     switch (tipo) {
     case tmInformacao:
-        return {QColor(0x2D, 0x7D, 0xD2), "Informa\xE7\xE3o", QLatin1Char('i')};
+        return {QColor(0x2D, 0x7D, 0xD2), QT_TRANSLATE_NOOP("CaixaMensagem", "Informação"), QLatin1Char('i')};
     case tmConfirmacao:
-        return {QColor(0x27, 0xAE, 0x60), "Confirma\xE7\xE3o", QLatin1Char('?')};
+        return {QColor(0x27, 0xAE, 0x60), QT_TRANSLATE_NOOP("CaixaMensagem", "Confirmação"), QLatin1Char('?')};
     case tmErro:
-        return {QColor(0xEE, 0x3E, 0x11), "Erro", QChar(0x00D7)};
+        return {QColor(0xEE, 0x3E, 0x11), QT_TRANSLATE_NOOP("CaixaMensagem", "Erro"), QChar(0x00D7)};
     case tmAviso:
     default:
-        return {QColor(0xE8, 0xA3, 0x17), "Aten\xE7\xE3o", QLatin1Char('!')};
+        return {QColor(0xE8, 0xA3, 0x17), QT_TRANSLATE_NOOP("CaixaMensagem", "Atenção"), QLatin1Char('!')};
     }
 }
 
@@ -108,7 +109,8 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
 
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
-    const QString titulo = zel::paraQString(info.titulo.empty() ? std::string(ap.titulo) : info.titulo);
+    // The caller's title as given; the kind's own in the operator's language.
+    const QString titulo = info.titulo.empty() ? TraduzQt("CaixaMensagem", ap.titulo) : zel::paraQString(info.titulo);
     setWindowTitle(titulo);
 
     QFont fonteTitulo(QStringLiteral("Arial"));

@@ -1,6 +1,7 @@
 #include "host/dll/Mensagem.h"
 
 #include "host/dll/CaixaMensagem.h"
+#include "host/dll/Trad.h"
 
 namespace dll {
 namespace {
@@ -52,7 +53,7 @@ zel::OleVariant MensagemMetodo(const zel::OleVariant& resultado, bool boMostraEr
     // context follow on a line of their own, for whoever reads it to support.
     std::string texto = resultado.AsString();
     if (texto.empty())
-        texto = "Erro sem descri\xE7\xE3o.";
+        texto = TextoTraduzido("Mensagem", "Erro sem descrição.");
     if (!stMetodo.empty()) {
         texto += "\n" + stMetodo;
         if (!stContexto.empty())

@@ -1,5 +1,7 @@
 #include "host/dll/Textos.h"
 
+#include "host/dll/Trad.h"
+
 #include "platform/core/Win1252.h"
 
 #include <string_view>
@@ -82,7 +84,7 @@ std::string MontaRodapeGeral(bool boUtilizaImpFis, const std::string& stCodTela,
     const std::string codigo = stMostraCodigo == "S" ? capitaliza(stCodTela) : std::string();
     if (!boUtilizaImpFis)
         return codigo;
-    std::string r = "F1 - Menu Fiscal";
+    std::string r = TextoTraduzido("Textos", "F1 - Menu Fiscal");
     if (!codigo.empty())
         r += " - " + codigo;
     return r;

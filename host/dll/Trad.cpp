@@ -1,20 +1,80 @@
 #include "host/dll/Trad.h"
 
+#include "platform/core/Win1252.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 namespace dll {
 namespace {
 
+constexpr char kPastaCatalogos[] = ":/zel/i18n";
+constexpr char kContextoComum[] = "Comum";
+
+struct Catalogo {
+    bool escolhido = false;
+    std::unique_ptr<QTranslator> tradutor;
+};
+
+Catalogo& catalogo() {
+    static Catalogo c;
+    return c;
+}
+
+void escolhe(const QLocale& idioma) {
+    Catalogo& c = catalogo();
+    c.escolhido = true;
+    c.tradutor.reset();
+    if (idioma.language() == QLocale::C)
+        return;
+    for (QString lingua : idioma.uiLanguages()) {
+        lingua.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (lingua.startsWith(QLatin1String("pt")))
+            return; // the source language
+        auto t = std::make_unique<QTranslator>();
+        if (t->load(QStringLiteral("zel_") + lingua, QString::fromLatin1(kPastaCatalogos))) {
+            c.tradutor = std::move(t);
+            return;
+        }
+    }
+}
+
+// Whether the environment's locale for messages is C (or none is set). Qt
+// reads LANGUAGE even then; gettext, and so the rest of the system, does not.
+bool mensagensEmC() {
+    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray x = qgetenv(v);
+        if (!x.isEmpty())
+            return x == "C" || x == "POSIX" || x.startsWith("C.");
+    }
+    return true;
+}
+
+const QTranslator* tradutor() {
+    if (!catalogo().escolhido)
+        escolhe(mensagensEmC() ? QLocale::c() : QLocale::system());
+    return catalogo().tradutor.get();
+}
+
+// The catalogue's text, or null when it has none.
+QString doCatalogo(const char* contexto, const char* fonte) {
+    const QTranslator* t = tradutor();
+    return t ? t->translate(contexto, fonte) : QString();
+}
+
 // A form's texts are looked up under its class name (as lupdate writes the
 // context, namespace included), then its bare class name, then its object
-// name; the first context whose translation differs wins.
+// name, then the shared keys' context; the first context whose translation
+// differs wins.
 class Tradutor {
 public:
     explicit Tradutor(const QWidget* form) {
@@ -28,6 +88,13 @@ public:
         if (texto.isEmpty())
             return texto;
         const QByteArray fonte = texto.toUtf8();
+        for (const QByteArray* ctx : std::array{&classe_, &curta_, &nome_, &comum_}) {
+            if (ctx->isEmpty())
+                continue;
+            const QString t = doCatalogo(ctx->constData(), fonte.constData());
+            if (!t.isEmpty() && t != texto)
+                return t;
+        }
         for (const QByteArray* ctx : std::array{&classe_, &curta_, &nome_}) {
             if (ctx->isEmpty())
                 continue;
@@ -42,6 +109,7 @@ private:
     QByteArray classe_;
     QByteArray curta_;
     QByteArray nome_;
+    QByteArray comum_ = kContextoComum;
 };
 
 template <class Get, class Set>
@@ -54,6 +122,9 @@ void traduz(const Tradutor& tr, Get get, Set set) {
 
 void traduzWidget(const Tradutor& tr, QWidget* w) {
     traduz(tr, [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); });
+    traduz(tr, [w] { return w->accessibleName(); }, [w](const QString& t) { w->setAccessibleName(t); });
+    traduz(tr, [w] { return w->accessibleDescription(); },
+           [w](const QString& t) { w->setAccessibleDescription(t); });
     if (auto* l = qobject_cast<QLabel*>(w))
         traduz(tr, [l] { return l->text(); }, [l](const QString& t) { l->setText(t); });
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -76,6 +147,30 @@ void Trad(QWidget* form) {
     traduzWidget(tr, form);
     for (QWidget* w : form->findChildren<QWidget*>())
         traduzWidget(tr, w);
+}
+
+QString TraduzQt(const char* contexto, const char* fonte) {
+    const QString t = doCatalogo(contexto, fonte);
+    return t.isEmpty() ? QString::fromUtf8(fonte) : t;
+}
+
+std::string TextoTraduzido(const char* contexto, const char* fonte) {
+    const QString t = doCatalogo(contexto, fonte);
+    return t.isEmpty() ? zel::utf8ParaWin1252(fonte) : zel::paraWin1252(t);
+}
+
+std::string TraduzTexto(const char* contexto, const std::string& win1252) {
+    if (win1252.empty() || !tradutor())
+        return win1252;
+    const QString t = doCatalogo(contexto, zel::win1252ParaUtf8(win1252).c_str());
+    return t.isEmpty() ? win1252 : zel::paraWin1252(t);
+}
+
+void DefineIdioma(const QLocale& idioma) { escolhe(idioma); }
+
+QString IdiomaAtual() {
+    const QTranslator* t = tradutor();
+    return t ? t->language() : QString();
 }
 
 } // namespace dll

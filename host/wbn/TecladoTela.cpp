@@ -1,6 +1,7 @@
 #include "host/wbn/TecladoTela_p.h"
 
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 
 #include <QGridLayout>
@@ -63,14 +64,15 @@ void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
     auto* apaga = criaTecla(pai, QStringLiteral("btnApaga"), QString(), estilo);
     apaga->setGlyph(glifoApagar(estilo.texto));
     apaga->setGlyphDisabled(glifoApagar(Qt::white));
-    apaga->setHint(zel::paraQString("Apagar"));
+    // The shared keys' texts are catalogued under "Comum", where Trad looks last.
+    apaga->setHint(QString::fromUtf8(QT_TRANSLATE_NOOP("Comum", "Apagar")));
     apaga->setAccessibleName(apaga->toolTip());
     QObject::connect(apaga, &QAbstractButton::clicked, pai, [f = acoes.aoApagar] { f(); });
     grade->addWidget(apaga, 2, 9);
 
     EstiloTecla largo = estilo;
     largo.tamanho.setWidth(estilo.tamanho.width() * 2 + grade->horizontalSpacing());
-    auto* espaco = criaTecla(pai, QStringLiteral("btnEspaco"), zel::paraQString("Espa\xE7o"), largo);
+    auto* espaco = criaTecla(pai, QStringLiteral("btnEspaco"), QString::fromUtf8(QT_TRANSLATE_NOOP("Comum", "Espaço")), largo);
     QObject::connect(espaco, &QAbstractButton::clicked, pai,
                      [f = acoes.aoTeclar] { f(QLatin1Char(' ')); });
     grade->addWidget(espaco, 3, 7, 1, 2);
@@ -78,7 +80,7 @@ void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
     if (acoes.aoLimpar) {
         EstiloTecla pequeno = estilo;
         pequeno.fonte.setPixelSize(std::max(10, estilo.fonte.pixelSize() * 3 / 5));
-        auto* limpa = criaTecla(pai, QStringLiteral("btnLimpa"), zel::paraQString("Limpar"), pequeno);
+        auto* limpa = criaTecla(pai, QStringLiteral("btnLimpa"), QString::fromUtf8(QT_TRANSLATE_NOOP("Comum", "Limpar")), pequeno);
         QObject::connect(limpa, &QAbstractButton::clicked, pai, [f = acoes.aoLimpar] { f(); });
         grade->addWidget(limpa, 3, 9);
     }

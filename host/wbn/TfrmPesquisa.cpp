@@ -97,13 +97,13 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     edtFiltro->setObjectName(QStringLiteral("edtFiltro"));
     edtFiltro->setFont(fonteArial(22, false));
     edtFiltro->setMinimumHeight(48);
-    edtFiltro->setPlaceholderText(zel::paraQString("Digite para filtrar"));
+    edtFiltro->setPlaceholderText(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Digite para filtrar")));
     edtFiltro->setClearButtonEnabled(false);
-    edtFiltro->setAccessibleName(QStringLiteral("Filtro"));
+    edtFiltro->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Filtro")));
 
     grdPesquisa = new QTableView(this);
     grdPesquisa->setObjectName(QStringLiteral("grdPesquisa"));
-    grdPesquisa->setAccessibleName(QStringLiteral("Registros"));
+    grdPesquisa->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Registros")));
     // The filter line keeps the keyboard; the list moves under it.
     grdPesquisa->setFocusPolicy(Qt::NoFocus);
     grdPesquisa->setFont(fonteArial(16, false));
@@ -154,7 +154,8 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     grdPesquisa->setPalette(pg);
     QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
 
-    lblVazio = new QLabel(zel::paraQString("Nenhum registro encontrado."), grdPesquisa->viewport());
+    lblVazio = new QLabel(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Nenhum registro encontrado.")),
+                          grdPesquisa->viewport());
     lblVazio->setObjectName(QStringLiteral("lblVazio"));
     lblVazio->setFont(fonteArial(20, true));
     lblVazio->setAlignment(Qt::AlignCenter);
@@ -173,9 +174,9 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
                               [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});
 
     const QSize grande(140, 2 * kTecla.height() + kEspaco);
-    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), zel::paraQString("Confirmar"),
+    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Confirmar")),
                             EstiloTecla{kVerde, Qt::white, fonteArial(20, true), grande});
-    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), zel::paraQString("Cancelar"),
+    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Cancelar")),
                            EstiloTecla{kVermelho, Qt::white, fonteArial(20, true), grande});
     grade->addWidget(btnConfirma, 0, 10, 2, 1);
     grade->addWidget(btnCancela, 2, 10, 2, 1);

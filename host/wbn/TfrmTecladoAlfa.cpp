@@ -65,7 +65,7 @@ void TfrmTecladoAlfa::criaControles() {
     pt.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
     pt.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
     lblTexto->setPalette(pt);
-    dll::TornaDisplay(lblTexto, QStringLiteral("Texto digitado"));
+    dll::TornaDisplay(lblTexto, QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Texto digitado")));
 
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
@@ -75,9 +75,9 @@ void TfrmTecladoAlfa::criaControles() {
                  AcoesTeclado{[this](QChar c) { Tecla(c); }, [this] { Apaga(); }, {}});
 
     const QSize grande((largura - kEspaco) / 2, 60);
-    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), zel::paraQString("Cancelar"),
+    btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Cancelar")),
                            EstiloTecla{kVermelho, Qt::white, fonteArial(22, true), grande});
-    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), zel::paraQString("Confirmar"),
+    btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Confirmar")),
                             EstiloTecla{kVerde, Qt::white, fonteArial(22, true), grande});
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(kEspaco);
