@@ -1,23 +1,107 @@
 // The proximity card reader of the comanda prompt: a card laid on the first
 // PC/SC reader puts its identifier on display and confirms; confirm then
 // looks the identifier up and hands back the card's comanda.
+//
+// The reader is never waited for here: the component connects and sends
+// GET DATA on a thread of its own, and card active and the answer arrive as
+// events of the loop like card inserted and removed. A card event that comes
+// while another window is modal over the keypad (the list, a message, the
+// alphanumeric keyboard, the fiscal menu) is held until that window has
+// closed: the keypad never confirms under it, so the value handed back and
+// boMifare always agree.
 
 #include "client/Cli_Vmk00461.h"
 #include "client/TfrmTecladoGenerico.h"
 
+#include "host/dll/Mensagem.h"
 #include "host/dll/Textos.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/wbn/TPCSCConnector.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <deque>
 
 namespace Cli_Vmk00461 {
 
 namespace {
 const std::string kGetData = "FFCA000000";
+const std::string kCartaoNaoRespondeu =
+    "O cart\xE3o n\xE3o respondeu. Aproxime o cart\xE3o do leitor novamente.";
+// How often held card events look whether the window over the keypad has gone.
+constexpr int kRetencaoMs = 50;
 
 bool leitorPcsc(const std::string& tipo) { return tipo == "7" || tipo == "9"; }
 } // namespace
+
+// The card events of one dialog, in order: run at once through the dispatch
+// guard, or held while another window is modal over the dialog.
+class EventosCartao : public QObject {
+public:
+    explicit EventosCartao(TfrmTecladoGenerico* dialogo) : QObject(dialogo), dialogo_(dialogo) {
+        espera_.setInterval(kRetencaoMs);
+        connect(&espera_, &QTimer::timeout, this, [this] { entregaRetidos(); });
+    }
+
+    void entrega(std::function<void()> evento, bool insercao) {
+        QWidget* porCima = janelaPorCima();
+        if (!porCima && retidos_.empty()) {
+            dialogo_->despacha(evento);
+            return;
+        }
+        retidos_.push_back(std::move(evento));
+        espera_.start();
+        // A card laid again under the message that the card did not answer:
+        // the message gives way (it is the window over the keypad then).
+        if (insercao && avisoAberto_)
+            if (auto* aviso = qobject_cast<QDialog*>(porCima))
+                aviso->reject();
+    }
+
+    // Shows the message that the card did not answer; a card laid while it
+    // is up closes it.
+    void avisaSemResposta(const std::function<void()>& mostra) {
+        struct Fim {
+            bool& aberto;
+            ~Fim() { aberto = false; }
+        } fim{avisoAberto_};
+        avisoAberto_ = true;
+        mostra();
+    }
+
+private:
+    QWidget* janelaPorCima() const {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != dialogo_ ? modal : nullptr;
+    }
+
+    void entregaRetidos() {
+        if (entregando_ || janelaPorCima())
+            return;
+        espera_.stop();
+        entregando_ = true;
+        // One at a time: a held event may open a window of its own, and the
+        // ones behind it then wait for that one.
+        while (!retidos_.empty() && !janelaPorCima() && !dialogo_->fechando()) {
+            const std::function<void()> evento = std::move(retidos_.front());
+            retidos_.pop_front();
+            dialogo_->despacha(evento);
+        }
+        entregando_ = false;
+        if (dialogo_->fechando())
+            retidos_.clear();
+        else if (!retidos_.empty())
+            espera_.start();
+    }
+
+    TfrmTecladoGenerico* const dialogo_;
+    std::deque<std::function<void()>> retidos_;
+    QTimer espera_;
+    bool entregando_ = false;
+    bool avisoAberto_ = false;
+};
 
 void TfrmTecladoGenerico::InicializaCartaoMifare() {
     if (!leitorPcsc(f_.stIdTipoProx))
@@ -29,11 +113,24 @@ void TfrmTecladoGenerico::InicializaCartaoMifare() {
     }
     cartaoMifare = new Pkg_Wbn00738::TPCSCConnector(QCoreApplication::instance());
     cartaoDesteDialogo_ = true;
+    if (!eventosCartao_)
+        eventosCartao_ = new EventosCartao(this);
     // The handlers reach the component through the global, never the sender,
     // and run through the dispatch guard like every event of the dialog.
-    cartaoMifare->OnCardInserted = [this](QObject* s) { despacha([&] { insercaoCartaoMifare(s); }); };
-    cartaoMifare->OnCardActive = [this](QObject* s) { despacha([&] { ativaCartaoMifare(s); }); };
-    cartaoMifare->OnCardRemoved = [this](QObject* s) { despacha([&] { remocaoCartaoMifare(s); }); };
+    auto* eventos = eventosCartao_;
+    cartaoMifare->OnCardInserted = [this, eventos](QObject* s) {
+        eventos->entrega([this, s] { insercaoCartaoMifare(s); }, true);
+    };
+    cartaoMifare->OnCardActive = [this, eventos](QObject* s) {
+        eventos->entrega([this, s] { ativaCartaoMifare(s); }, false);
+    };
+    cartaoMifare->OnCardRemoved = [this, eventos](QObject* s) {
+        eventos->entrega([this, s] { remocaoCartaoMifare(s); }, false);
+    };
+    cartaoMifare->OnCardResponse = [this, eventos](QObject* s,
+                                                   const Pkg_Wbn00738::TCardResponse& r) {
+        eventos->entrega([this, s, r] { respostaCartaoMifare(s, r); }, false);
+    };
     desconectaCartaoMifare();
     FechaCartaoMifare();
     cartaoMifare->Init();
@@ -59,10 +156,22 @@ void TfrmTecladoGenerico::insercaoCartaoMifare(QObject*) {
 }
 
 void TfrmTecladoGenerico::ativaCartaoMifare(QObject*) {
+    if (cartaoMifare)
+        cartaoMifare->SendToCard(dll::Hex2Bin(kGetData));
+}
+
+void TfrmTecladoGenerico::respostaCartaoMifare(QObject*, const Pkg_Wbn00738::TCardResponse& r) {
     if (!cartaoMifare)
         return;
-    const std::string resposta = cartaoMifare->GetResponseFromCard(dll::Hex2Bin(kGetData));
-    f_.stUidCartao = dll::Bin2HexExt(resposta, false, true);
+    if (r.timedOut) {
+        // The keypad stays open for typing or for the card laid again.
+        eventosCartao_->avisaSemResposta(
+            [&] { mostra(kCartaoNaoRespondeu, dll::tmErro, f_.stIdEsquema); });
+        return;
+    }
+    if (!r.ok)
+        throw zel::Exception(r.error);
+    f_.stUidCartao = dll::Bin2HexExt(r.answer, false, true);
     defineDisplay(f_.stUidCartao);
     // Masked entry hands back the hidden value: the card's goes there too.
     if (f_.boMascarado)

@@ -15,10 +15,12 @@
 #include <string>
 
 namespace dll { class TBlendedBitBtn; class TMessages; }
+namespace Pkg_Wbn00738 { struct TCardResponse; }
 namespace zel { class TClientDataSet; }
 
 namespace Cli_Vmk00461 {
 
+class EventosCartao;
 class TLabel;
 class TShape;
 
@@ -109,6 +111,8 @@ public:
     void insercaoCartaoMifare(QObject* Sender);
     void ativaCartaoMifare(QObject* Sender);
     void remocaoCartaoMifare(QObject* Sender);
+    // The end of the card's read: its answer, an error, or no answer in time.
+    void respostaCartaoMifare(QObject* Sender, const Pkg_Wbn00738::TCardResponse& resposta);
 
     // Frees a card reader this dialog started, on a set-up that failed
     // before the dialog was shown (its close handler will not run).
@@ -154,6 +158,7 @@ private:
     bool fechando_ = false;
     bool abandonado_ = false;
     bool cartaoDesteDialogo_ = false;
+    EventosCartao* eventosCartao_ = nullptr; // a child: the card events, held or run
 };
 
 } // namespace Cli_Vmk00461

@@ -89,21 +89,21 @@ std::string PcscErrorText(LONG result) {
 
 namespace Pkg_Wbn00738 {
 namespace {
-std::shared_ptr<PcscBackend>& padrao() {
+std::shared_ptr<PcscBackend>& chosenDefault() {
     static std::shared_ptr<PcscBackend> b;
     return b;
 }
 } // namespace
 
-std::shared_ptr<PcscBackend> PcscBackend::Padrao() {
-    auto b = padrao();
+std::shared_ptr<PcscBackend> PcscBackend::Default() {
+    auto b = chosenDefault();
     return b ? b : PcscLite();
 }
 
-std::shared_ptr<PcscBackend> PcscBackend::DefinePadrao(std::shared_ptr<PcscBackend> backend) {
-    auto anterior = padrao();
-    padrao() = std::move(backend);
-    return anterior;
+std::shared_ptr<PcscBackend> PcscBackend::SetDefault(std::shared_ptr<PcscBackend> backend) {
+    auto previous = chosenDefault();
+    chosenDefault() = std::move(backend);
+    return previous;
 }
 
 } // namespace Pkg_Wbn00738

@@ -3,9 +3,9 @@
 // SCard* call it makes, so that tests can put a reader of their own behind
 // the component or make a call fail. The real pcsc-lite is the default.
 //
-// A backend is called from the component's thread and from its watcher
-// thread at once (each with a context of its own, SCardCancel aside): an
-// implementation must be safe for that, as pcsc-lite is.
+// A backend is called from the component's thread, its watcher thread and
+// its read threads at once (each with a context of its own, SCardCancel
+// aside): an implementation must be safe for that, as pcsc-lite is.
 
 #include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
@@ -47,8 +47,8 @@ public:
 
     // The backend of components that are given none: pcsc-lite unless a
     // test put its own here. Returns the previous one; null restores pcsc-lite.
-    static std::shared_ptr<PcscBackend> Padrao();
-    static std::shared_ptr<PcscBackend> DefinePadrao(std::shared_ptr<PcscBackend> backend);
+    static std::shared_ptr<PcscBackend> Default();
+    static std::shared_ptr<PcscBackend> SetDefault(std::shared_ptr<PcscBackend> backend);
 };
 
 // pcsc_stringify_error's text for a result, with its code:

@@ -1,15 +1,21 @@
 #include "host/wbn/TPCSCConnector.h"
 
 #include "host/wbn/PcscBackend.h"
+#include "host/wbn/PcscHandles_p.h"
 #include "platform/core/Win1252.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -27,14 +33,17 @@ constexpr DWORD kAnswerSize = 65536 + 2;
 constexpr DWORD kStatusWaitMs = 1000;
 // Pause before trying again after the daemon or the reader went away.
 constexpr auto kRetryPause = 500ms;
+// A read asked for while an abandoned one still holds the reader looks
+// again this often.
+constexpr int kBusyPollMs = 50;
+// How long a connected read waits for its command; the component abandons
+// it well before (ReadTimeoutMs), this only bounds a read nobody ends.
+constexpr auto kCommandWait = 10s;
+// pcscd looks at a reader about every 400 ms: a swapped card is seen by then.
+constexpr auto kSwapWait = 500ms;
 
 bool noDaemon(LONG rv) {
     return rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED;
-}
-
-// The context died with the daemon that made it (pcscd restarted since).
-bool deadContext(LONG rv) {
-    return noDaemon(rv) || rv == SCARD_E_INVALID_HANDLE;
 }
 
 // Follows one reader on a thread of its own, with its own context, and
@@ -82,30 +91,26 @@ private:
         return stop_;
     }
 
-    bool establish(SCARDCONTEXT* context) {
-        SCARDCONTEXT fresh = 0;
-        if (backend_->EstablishContext(&fresh) != SCARD_S_SUCCESS)
+    // A new context, published for the destructor's cancel.
+    bool establish(PcscContext& context) {
+        if (context.Establish() != SCARD_S_SUCCESS)
             return false;
         std::lock_guard lock(mutex_);
-        if (stop_) {
-            (void)backend_->ReleaseContext(fresh);
+        if (stop_)
             return false;
-        }
-        context_ = fresh;
+        context_ = context.Get();
         hasContext_ = true;
-        *context = fresh;
         return true;
     }
 
-    void release(SCARDCONTEXT context) {
+    // Unpublished first, so that the destructor never cancels a released
+    // context; released here, on the thread that used it.
+    void forget(PcscContext& context) {
         {
-            // Unpublished first, so that the destructor never cancels a
-            // released context.
             std::lock_guard lock(mutex_);
             hasContext_ = false;
         }
-        // Nothing to do about a context the daemon no longer knows.
-        (void)backend_->ReleaseContext(context);
+        context.Release();
     }
 
     void setPresent(bool now) {
@@ -116,32 +121,29 @@ private:
     }
 
     void run() {
-        SCARDCONTEXT context = 0;
-        bool haveContext = false;
+        PcscContext context(backend_);
         DWORD known = SCARD_STATE_UNAWARE;
         while (!stopping()) {
-            if (!haveContext) {
-                if (!establish(&context)) {
+            if (!context.Valid()) {
+                if (!establish(context)) {
                     if (!pause(kRetryPause))
                         break;
                     continue;
                 }
-                haveContext = true;
                 known = SCARD_STATE_UNAWARE;
             }
 
             SCARD_READERSTATE state{};
             state.szReader = reader_.c_str();
             state.dwCurrentState = known;
-            const LONG rv = backend_->GetStatusChange(context, kStatusWaitMs, &state, 1);
+            const LONG rv = backend_->GetStatusChange(context.Get(), kStatusWaitMs, &state, 1);
             if (rv == SCARD_E_TIMEOUT || rv == SCARD_E_CANCELLED)
                 continue;
             if (rv != SCARD_S_SUCCESS) {
                 // The daemon stopped, the reader went, or the context died:
                 // the card is gone with them. Start over with a new context.
                 setPresent(false);
-                release(context);
-                haveContext = false;
+                forget(context);
                 if (!pause(kRetryPause))
                     break;
                 continue;
@@ -171,8 +173,7 @@ private:
             }
             known = seen;
         }
-        if (haveContext)
-            release(context);
+        forget(context);
         std::lock_guard lock(mutex_);
         finished_ = true;
         wake_.notify_all();
@@ -192,28 +193,111 @@ private:
     std::thread thread_;
 };
 
+std::atomic<bool> exiting{false};
+
+void markExit() { exiting.store(true); }
+
+// The readers a read thread is using, process-wide. Never freed: a detached
+// read may end after the statics are gone.
+class ReadersInUse {
+public:
+    static bool Take(const std::string& reader) {
+        std::lock_guard lock(mutex());
+        return names().insert(reader).second;
+    }
+    static void Give(const std::string& reader) {
+        std::lock_guard lock(mutex());
+        names().erase(reader);
+    }
+
+private:
+    static std::mutex& mutex() {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::set<std::string>& names() {
+        static auto* s = new std::set<std::string>;
+        return *s;
+    }
+};
+
+// What a read thread and the component share. The thread reaches the
+// component only through `receiver`, under the mutex; the component clears it
+// when it abandons the read or goes.
+struct ReadState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    TPCSCConnector* receiver = nullptr;
+    std::optional<std::string> command;
+
+    // False when the read was abandoned meanwhile.
+    bool wait(std::chrono::milliseconds length) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, length, [this] { return receiver == nullptr; });
+        return receiver != nullptr;
+    }
+    std::optional<std::string> waitCommand(std::chrono::milliseconds length) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, length, [this] { return receiver == nullptr || command; });
+        if (!receiver)
+            return std::nullopt;
+        return command;
+    }
+    void abandon() {
+        {
+            std::lock_guard lock(mutex);
+            receiver = nullptr;
+        }
+        wake.notify_all();
+    }
+};
+
+const SCARD_IO_REQUEST* pciFor(DWORD protocol) {
+    switch (protocol) {
+    case SCARD_PROTOCOL_T0: return SCARD_PCI_T0;
+    case SCARD_PROTOCOL_T1: return SCARD_PCI_T1;
+    default: return SCARD_PCI_RAW;
+    }
+}
+
 } // namespace
+
+void PcscExit::Arm() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(markExit); });
+}
+
+bool PcscExit::Exiting() { return exiting.load(); }
 
 struct TPCSCConnector::Impl {
     explicit Impl(TPCSCConnector* owner, std::shared_ptr<PcscBackend> b)
-        : q(owner), backend(b ? std::move(b) : PcscBackend::Padrao()) {}
+        : q(owner), backend(b ? std::move(b) : PcscBackend::Default()), context(backend) {
+        readTimer.setSingleShot(true);
+        readTimer.setInterval(ReadTimeoutMs);
+        QObject::connect(&readTimer, &QTimer::timeout, q, [this] { timedOut(); });
+        startTimer.setSingleShot(true);
+        startTimer.setInterval(kBusyPollMs);
+        QObject::connect(&startTimer, &QTimer::timeout, q, [this] { startRead(); });
+    }
 
     TPCSCConnector* const q;
     const std::shared_ptr<PcscBackend> backend;
 
-    SCARDCONTEXT context = 0;
-    bool hasContext = false;
+    // Init's, for listing the readers; only ever used on the GUI thread.
+    PcscContext context;
     std::vector<std::string> readers;
     int readerNum = -1;
-
-    SCARDHANDLE card = 0;
-    bool connected = false;
-    DWORD protocol = 0;
     long lastError = SCARD_S_SUCCESS;
 
     std::unique_ptr<Watcher> watcher;
     // Bumped at every Close: an event posted by an earlier watcher is dropped.
     std::uint64_t generation = 0;
+
+    // The outstanding read, or none; its thread holds its own reference.
+    std::shared_ptr<ReadState> read;
+    bool connected = false;
+    QTimer readTimer;  // the read's time-out
+    QTimer startTimer; // the reader is still held by an abandoned read
 
     // For messages, in the module's code page.
     std::string readerText() const {
@@ -222,57 +306,33 @@ struct TPCSCConnector::Impl {
         return zel::utf8ParaWin1252(readers[static_cast<std::size_t>(readerNum)]);
     }
 
-    void releaseContext() {
-        if (!hasContext)
-            return;
-        hasContext = false;
-        // Nothing to do about a context the daemon no longer knows.
-        (void)backend->ReleaseContext(context);
-    }
-
-    // A context for the component's own calls after pcscd restarted.
-    bool renewContext() {
-        releaseContext();
-        SCARDCONTEXT fresh = 0;
-        lastError = backend->EstablishContext(&fresh);
-        if (lastError != SCARD_S_SUCCESS)
-            return false;
-        context = fresh;
-        hasContext = true;
-        return true;
-    }
-
-    void dropCard() {
-        if (!connected)
-            return;
-        connected = false;
-        // The card, or the daemon, may be gone already: the handle is dropped
-        // whatever the answer.
-        (void)backend->Disconnect(card, SCARD_LEAVE_CARD);
-        card = 0;
-        protocol = 0;
-    }
-
     void stopWatching() {
         watcher.reset();
         ++generation;
     }
 
-    LONG connectCard(SCARDHANDLE* handle, DWORD* active) {
-        const std::string& reader = readers[static_cast<std::size_t>(readerNum)];
-        LONG rv = hasContext ? backend->Connect(context, reader, SCARD_SHARE_SHARED, kProtocols,
-                                                handle, active)
-                             : SCARD_E_INVALID_HANDLE;
-        if (deadContext(rv) && renewContext())
-            rv = backend->Connect(context, reader, SCARD_SHARE_SHARED, kProtocols, handle, active);
-        return rv;
+    // Lets the read go without waiting for it: its thread ends on its own
+    // when its call returns, and frees its context and card itself.
+    void abandonRead() {
+        readTimer.stop();
+        startTimer.stop();
+        connected = false;
+        if (read)
+            read->abandon();
+        read.reset();
     }
 
-    const SCARD_IO_REQUEST* pci() const {
-        switch (protocol) {
-        case SCARD_PROTOCOL_T0: return SCARD_PCI_T0;
-        case SCARD_PROTOCOL_T1: return SCARD_PCI_T1;
-        default: return SCARD_PCI_RAW;
+    // An exception out of a handler raised from the loop stops here: the
+    // event loop cannot take it.
+    template <typename Call>
+    void raise(const char* name, Call&& call) {
+        try {
+            call();
+        } catch (const zel::EAbort&) {
+        } catch (const std::exception& e) {
+            qWarning("card reader: the %s handler failed: %s", name, e.what());
+        } catch (...) {
+            qWarning("card reader: the %s handler failed", name);
         }
     }
 
@@ -288,21 +348,163 @@ struct TPCSCConnector::Impl {
         if (gen != generation || !watcher)
             return;
         if (!inserted)
-            dropCard(); // before the handler looks at Connected()
+            abandonRead(); // before the handler looks at Connected()
         const TNotifyEvent event = inserted ? q->OnCardInserted : q->OnCardRemoved;
         if (!event)
             return;
         // Nothing of the component is touched after the handler: it may
         // have scheduled the component's end.
-        try {
-            event(q);
-        } catch (const zel::EAbort&) {
-        } catch (const std::exception& e) {
-            qWarning("card reader: the %s handler failed: %s",
-                     inserted ? "card inserted" : "card removed", e.what());
-        } catch (...) {
-            qWarning("card reader: the %s handler failed", inserted ? "card inserted" : "card removed");
+        raise(inserted ? "card inserted" : "card removed", [&] { event(q); });
+    }
+
+    void startRead() {
+        if (!read)
+            return;
+        const std::string reader = readers[static_cast<std::size_t>(readerNum)];
+        if (!ReadersInUse::Take(reader)) {
+            startTimer.start();
+            return;
         }
+        PcscExit::Arm();
+        try {
+            std::thread(runRead, read, backend, reader, readerText()).detach();
+        } catch (const std::system_error& e) {
+            ReadersInUse::Give(reader);
+            abandonRead();
+            finish(TCardResponse{false, false, {},
+                                 "cannot read the card on reader " + readerText() + ": " + e.what(),
+                                 SCARD_F_INTERNAL_ERROR});
+        }
+    }
+
+    void connectedUp(const std::shared_ptr<ReadState>& state) {
+        if (state != read)
+            return;
+        connected = true;
+        if (const TNotifyEvent event = q->OnCardActive)
+            raise("card active", [&] { event(q); });
+    }
+
+    // A connect that failed (no card): the read ends quietly.
+    void notConnected(const std::shared_ptr<ReadState>& state, LONG rv) {
+        if (state != read)
+            return;
+        lastError = rv;
+        abandonRead();
+    }
+
+    void answered(const std::shared_ptr<ReadState>& state, const TCardResponse& response) {
+        if (state != read)
+            return;
+        abandonRead();
+        finish(response);
+    }
+
+    void timedOut() {
+        if (!read)
+            return;
+        abandonRead();
+        finish(TCardResponse{false, true, {},
+                             "cannot read the card on reader " + readerText() + ": no answer in " +
+                                 std::to_string(ReadTimeoutMs / 1000) + " s",
+                             SCARD_E_TIMEOUT});
+    }
+
+    void finish(const TCardResponse& response) {
+        lastError = response.result;
+        if (const TResponseEvent event = q->OnCardResponse)
+            raise("card response", [&] { event(q, response); });
+    }
+
+    // Hands a step of the read to the GUI thread, unless the read was
+    // abandoned or the component is gone.
+    static bool report(const std::shared_ptr<ReadState>& state,
+                       std::function<void(Impl&, const std::shared_ptr<ReadState>&)> step) {
+        std::lock_guard lock(state->mutex);
+        TPCSCConnector* receiver = state->receiver;
+        if (!receiver || PcscExit::Exiting())
+            return false;
+        QMetaObject::invokeMethod(
+            receiver, [receiver, state, step = std::move(step)] { step(*receiver->d_, state); },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    // The read thread: its own context and card, freed here once the last
+    // call has returned (the owners' destructors), never from another thread.
+    static void runRead(std::shared_ptr<ReadState> state, std::shared_ptr<PcscBackend> backend,
+                        std::string reader, std::string readerText) {
+        struct GiveBack {
+            const std::string& reader;
+            ~GiveBack() { ReadersInUse::Give(reader); }
+        } giveBack{reader};
+        PcscContext context(std::move(backend));
+        PcscCard card;
+        if (PcscExit::Exiting())
+            return;
+        LONG rv = context.Establish();
+        if (rv == SCARD_S_SUCCESS)
+            rv = card.Connect(context, reader, SCARD_SHARE_SHARED, kProtocols);
+        if (rv != SCARD_S_SUCCESS) {
+            report(state, [rv](Impl& d, const auto& s) { d.notConnected(s, rv); });
+            return;
+        }
+        if (!report(state, [](Impl& d, const auto& s) { d.connectedUp(s); }))
+            return;
+        const std::optional<std::string> command = state->waitCommand(kCommandWait);
+        if (!command)
+            return;
+        TCardResponse response = transmit(card, *command, *state);
+        if (!response.ok && !response.error.empty())
+            response.error = "cannot transmit to the card on reader " + readerText + ": " +
+                             response.error;
+        report(state, [response](Impl& d, const auto& s) { d.answered(s, response); });
+    }
+
+    static TCardResponse transmit(PcscCard& card, const std::string& apdu, ReadState& state) {
+        std::vector<BYTE> answer(kAnswerSize);
+        DWORD length = 0;
+        const auto send = [&] {
+            if (PcscExit::Exiting())
+                return SCARD_E_CANCELLED;
+            length = kAnswerSize;
+            return card.Backend().Transmit(card.Get(), pciFor(card.Protocol()),
+                                           reinterpret_cast<const BYTE*>(apdu.data()),
+                                           static_cast<DWORD>(apdu.size()), answer.data(), &length);
+        };
+        const auto failed = [](const char* call, LONG rv) {
+            return TCardResponse{false, false, {}, std::string(call) + ": " + PcscErrorText(rv), rv};
+        };
+        LONG rv = send();
+        if (rv == SCARD_W_RESET_CARD || rv == SCARD_E_NOT_TRANSACTED || rv == SCARD_W_REMOVED_CARD) {
+            DWORD initialization = SCARD_LEAVE_CARD;
+            if (rv != SCARD_W_RESET_CARD) {
+                // Another card laid within the reader's poll time is taken
+                // for the one before, still powered: once the reader has
+                // looked again, only a reset powers the new card (leaving
+                // it makes no driver call).
+                if (!state.wait(kSwapWait))
+                    return {};
+                initialization = SCARD_RESET_CARD;
+            }
+            // Otherwise another application reset the shared card: take the
+            // reset and send once more.
+            rv = PcscExit::Exiting() ? SCARD_E_CANCELLED
+                                     : card.Reconnect(SCARD_SHARE_SHARED, kProtocols, initialization);
+            if (rv != SCARD_S_SUCCESS)
+                return failed("SCardReconnect", rv);
+            rv = send();
+        }
+        if (rv != SCARD_S_SUCCESS)
+            return failed("SCardTransmit", rv);
+        if (length > kAnswerSize)
+            return TCardResponse{false, false, {},
+                                 "SCardTransmit: an answer of " + std::to_string(length) +
+                                     " bytes overruns the buffer",
+                                 SCARD_E_INSUFFICIENT_BUFFER};
+        return TCardResponse{true, false,
+                             std::string(reinterpret_cast<const char*>(answer.data()), length), {},
+                             SCARD_S_SUCCESS};
     }
 };
 
@@ -312,8 +514,7 @@ TPCSCConnector::TPCSCConnector(QObject* owner, std::shared_ptr<PcscBackend> back
 TPCSCConnector::~TPCSCConnector() {
     try {
         d_->stopWatching();
-        d_->dropCard();
-        d_->releaseContext();
+        d_->abandonRead();
     } catch (...) {
         // A destructor that throws would end the host.
     }
@@ -321,24 +522,20 @@ TPCSCConnector::~TPCSCConnector() {
 
 bool TPCSCConnector::Init() {
     Close();
-    d_->dropCard();
-    d_->releaseContext();
+    d_->context.Release();
     d_->readers.clear();
     d_->readerNum = -1;
 
-    SCARDCONTEXT context = 0;
-    LONG rv = d_->backend->EstablishContext(&context);
+    LONG rv = d_->context.Establish();
     d_->lastError = rv;
     if (noDaemon(rv))
         return true;
     if (rv != SCARD_S_SUCCESS)
         throw zel::Exception("cannot reach the card readers: SCardEstablishContext: " +
                              PcscErrorText(rv));
-    d_->context = context;
-    d_->hasContext = true;
 
     std::vector<std::string> readers;
-    rv = d_->backend->ListReaders(context, &readers);
+    rv = d_->backend->ListReaders(d_->context.Get(), &readers);
     d_->lastError = rv;
     if (rv == SCARD_E_NO_READERS_AVAILABLE || noDaemon(rv))
         return true;
@@ -390,7 +587,7 @@ void TPCSCConnector::Close() {
     if (!d_->watcher)
         return;
     d_->stopWatching();
-    d_->dropCard();
+    d_->abandonRead();
 }
 
 bool TPCSCConnector::Connect() {
@@ -398,73 +595,32 @@ bool TPCSCConnector::Connect() {
         d_->lastError = SCARD_E_UNKNOWN_READER;
         return false;
     }
-    DWORD active = 0;
-    if (d_->connected) {
-        const LONG rv = d_->backend->Reconnect(d_->card, SCARD_SHARE_SHARED, kProtocols,
-                                               SCARD_LEAVE_CARD, &active);
-        d_->lastError = rv;
-        if (rv != SCARD_S_SUCCESS) {
-            // The old handle is of no use (the card was swapped, the daemon
-            // restarted): let it go and connect afresh.
-            d_->dropCard();
-        }
-    }
-    if (!d_->connected) {
-        SCARDHANDLE handle = 0;
-        const LONG rv = d_->connectCard(&handle, &active);
-        d_->lastError = rv;
-        if (rv != SCARD_S_SUCCESS)
-            return false;
-        d_->card = handle;
-        d_->connected = true;
-    }
-    d_->protocol = active;
-    if (const TNotifyEvent event = OnCardActive)
-        event(this);
+    d_->abandonRead();
+    d_->read = std::make_shared<ReadState>();
+    d_->read->receiver = this;
+    d_->readTimer.start();
+    d_->startRead();
     return true;
 }
 
-void TPCSCConnector::Disconnect() { d_->dropCard(); }
+void TPCSCConnector::Disconnect() { d_->abandonRead(); }
 
 bool TPCSCConnector::Connected() const { return d_->connected; }
 
-std::string TPCSCConnector::GetResponseFromCard(const std::string& apdu) {
+void TPCSCConnector::SendToCard(const std::string& apdu) {
     const auto failure = [this](const std::string& why) {
         return zel::Exception("cannot transmit to the card on reader " + d_->readerText() + ": " +
                               why);
     };
-    if (!d_->connected)
+    if (!d_->connected || !d_->read)
         throw failure("no card is connected");
     if (apdu.empty())
         throw failure("the command is empty");
-
-    std::vector<BYTE> answer(kAnswerSize);
-    DWORD length = kAnswerSize;
-    const auto* command = reinterpret_cast<const BYTE*>(apdu.data());
-    LONG rv = d_->backend->Transmit(d_->card, d_->pci(), command, apdu.size(), answer.data(),
-                                    &length);
-    if (rv == SCARD_W_RESET_CARD) {
-        // Another application reset the card (the reader is shared): take
-        // the reset and send once more.
-        DWORD active = 0;
-        rv = d_->backend->Reconnect(d_->card, SCARD_SHARE_SHARED, kProtocols, SCARD_LEAVE_CARD,
-                                    &active);
-        if (rv != SCARD_S_SUCCESS) {
-            d_->lastError = rv;
-            throw failure("SCardReconnect: " + PcscErrorText(rv));
-        }
-        d_->protocol = active;
-        length = kAnswerSize;
-        rv = d_->backend->Transmit(d_->card, d_->pci(), command, apdu.size(), answer.data(),
-                                   &length);
+    {
+        std::lock_guard lock(d_->read->mutex);
+        d_->read->command = apdu;
     }
-    d_->lastError = rv;
-    if (rv != SCARD_S_SUCCESS)
-        throw failure("SCardTransmit: " + PcscErrorText(rv));
-    if (length > kAnswerSize)
-        throw failure("SCardTransmit: an answer of " + std::to_string(length) +
-                      " bytes overruns the buffer");
-    return std::string(reinterpret_cast<const char*>(answer.data()), length);
+    d_->read->wake.notify_all();
 }
 
 long TPCSCConnector::LastError() const { return d_->lastError; }

@@ -2,9 +2,18 @@
 // The PC/SC card reader component over pcsc-lite. A watcher thread with a
 // context of its own follows the selected reader and posts card inserted and
 // card removed to this object; they are raised on the GUI thread, inside the
-// event loop, never during Init or Open. Connect raises card active when it
-// succeeds. Freeing the component cancels and joins the watcher and drops
-// events not yet delivered.
+// event loop, never during Init or Open. Freeing the component cancels and
+// joins the watcher and drops events not yet delivered.
+//
+// Nothing that waits on a card runs on the GUI thread. A read (Connect, then
+// SendToCard) runs on a read thread of its own, detached, with its own
+// context and card connection, which it frees itself once its last call has
+// returned; card active and the answer come back through the event loop. A
+// card that stops answering holds only that thread: the read is abandoned
+// after ReadTimeoutMs, and closing or freeing the component never waits for
+// it. One read at most is outstanding per reader in the process; a read
+// asked for while an abandoned one still waits on the same reader starts
+// once that one has ended.
 //
 // The events get the component as sender. A handler may free the component
 // only later (deleteLater), never inside one of its events. An exception
@@ -28,6 +37,16 @@ namespace Pkg_Wbn00738 {
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
+// How a read ended.
+struct TCardResponse {
+    bool ok = false;       // the card answered: `answer` holds it whole
+    bool timedOut = false; // no answer within ReadTimeoutMs: the read was abandoned
+    std::string answer;    // status word included
+    std::string error;     // why not, naming the reader and the call
+    long result = 0;       // the last pcsc-lite result
+};
+using TResponseEvent = std::function<void(QObject* sender, const TCardResponse& response)>;
+
 // The calls into pcsc-lite, behind a seam so that tests can make them fail.
 class PcscBackend;
 
@@ -40,6 +59,11 @@ public:
     TNotifyEvent OnCardInserted;
     TNotifyEvent OnCardActive;
     TNotifyEvent OnCardRemoved;
+    // The end of a read started by SendToCard, or its time-out.
+    TResponseEvent OnCardResponse;
+
+    // A read with no answer by then (from Connect on) is abandoned.
+    static constexpr int ReadTimeoutMs = 3000;
 
     // Establishes a context and lists the readers, the first one selected
     // when there is any. No pcscd, or no reader, means no readers: true with
@@ -58,19 +82,27 @@ public:
     // already on the reader is reported as inserted once the loop runs.
     bool Open();
     bool IsReaderOpen() const;
-    // Stops watching, drops undelivered events and the card connection.
+    // Stops watching, drops undelivered events and abandons the read.
     void Close();
 
-    // Connects to the card on the reader in shared mode, reconnecting when
-    // already connected; raises card active when it succeeds. False, and no
-    // event, without a card (LastError() says why).
+    // Starts a read: a read thread connects to the card on the reader in
+    // shared mode, and card active is raised from the event loop once the
+    // connection is up. Without a card the read ends with no event
+    // (LastError() says why). Called while connected, it abandons that
+    // connection and starts afresh. False without a selected reader.
     bool Connect();
+    // Abandons the read and its connection; no event follows.
     void Disconnect();
+    // True from card active until the read ends.
     bool Connected() const;
 
-    // Transmits an APDU; the whole answer, status word included. An error
-    // (no card, a failed transmit) raises zel::Exception naming the call.
-    std::string GetResponseFromCard(const std::string& apdu);
+    // Hands an APDU to the connected read, which transmits it; the whole
+    // answer, status word included, or the error, comes through
+    // OnCardResponse. A transmit that fails because the card was reset is
+    // retried once after reconnecting; one that fails because the card was
+    // swapped waits for the reader's next look and is retried once after a
+    // reset. No card connected, or an empty command, raises zel::Exception.
+    void SendToCard(const std::string& apdu);
 
     // The last pcsc-lite result, for messages.
     long LastError() const;

@@ -17,6 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr unsigned char kCtrlDesliga = 0;
+constexpr unsigned char kCtrlLiga = 1;
+constexpr unsigned char kCtrlReinicia = 2;
 constexpr unsigned char kCtrlAtr = 4;
 const std::string kGetData("\xFF\xCA\x00\x00\x00", 5);
 const std::string kSucesso("\x90\x00", 2);
@@ -137,6 +140,21 @@ std::vector<std::string> CartaoVirtual::Comandos() const {
     return comandos_;
 }
 
+std::vector<int> CartaoVirtual::Controles() const {
+    std::lock_guard lock(mutex_);
+    return controles_;
+}
+
+int CartaoVirtual::Recusas() const {
+    std::lock_guard lock(mutex_);
+    return recusas_;
+}
+
+void CartaoVirtual::TrocaPor(CartaoVirtual& outra) {
+    Retira();
+    outra.Coloca();
+}
+
 std::string CartaoVirtual::Responde(std::string_view apdu) const {
     if (apdu != kGetData)
         return kInsNaoSuportada;
@@ -145,6 +163,7 @@ std::string CartaoVirtual::Responde(std::string_view apdu) const {
     case Resposta::Dada: return opcoes_.dada;
     case Resposta::Vazia: return {};
     case Resposta::Lixo: return kLixo;
+    case Resposta::Nenhuma: return {};
     }
     return kInsNaoSuportada;
 }
@@ -157,8 +176,9 @@ bool CartaoVirtual::espera(std::chrono::milliseconds tempo) {
 
 void CartaoVirtual::executa() {
     bool primeira = true;
+    bool recusou = false;
     while (!parar_) {
-        if (!primeira && !opcoes_.volta)
+        if (!primeira && !recusou && !opcoes_.volta)
             break;
         const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (sock < 0) {
@@ -180,32 +200,43 @@ void CartaoVirtual::executa() {
         primeira = false;
         atrPedido_ = false;
         conectado_ = true;
-        serve(sock);
+        recusou = serve(sock);
         conectado_ = false;
         atrPedido_ = false;
         ::close(sock);
-        if (!espera(100ms))
+        // A refused command: lay itself again at once, still unpowered.
+        if (!recusou && !espera(100ms))
             break;
     }
 }
 
-// Answers the reader until it hangs up or the card is taken away.
-void CartaoVirtual::serve(int sock) {
+// Answers the reader until it hangs up or the card is taken away; true when
+// the card hung up itself on a command it was not powered for.
+bool CartaoVirtual::serve(int sock) {
+    energizado_ = false; // a card just laid has not been powered yet
     std::string payload;
     while (!parar_) {
         unsigned char cabeca[2];
         if (!recebe(sock, cabeca, sizeof cabeca))
-            return;
+            return false;
         const std::size_t tamanho = (std::size_t{cabeca[0]} << 8) | cabeca[1];
         payload.assign(tamanho, '\0');
         if (tamanho && !recebe(sock, payload.data(), tamanho))
-            return;
+            return false;
         if (tamanho == 1) {
-            if (static_cast<unsigned char>(payload[0]) == kCtrlAtr) {
+            const auto codigo = static_cast<unsigned char>(payload[0]);
+            if (codigo == kCtrlAtr) {
                 if (!envia(sock, Atr()))
-                    return;
+                    return false;
                 atrPedido_ = true;
+                continue;
             }
+            if (codigo == kCtrlLiga || codigo == kCtrlReinicia)
+                energizado_ = true;
+            else if (codigo == kCtrlDesliga)
+                energizado_ = false;
+            std::lock_guard lock(mutex_);
+            controles_.push_back(codigo);
             continue; // power off, power on and reset need no answer
         }
         if (tamanho == 0)
@@ -213,12 +244,21 @@ void CartaoVirtual::serve(int sock) {
         {
             std::lock_guard lock(mutex_);
             comandos_.push_back(payload);
+            if (opcoes_.exigeEnergia && !energizado_) {
+                ++recusas_;
+                return true;
+            }
+        }
+        if (opcoes_.resposta == Resposta::Nenhuma) {
+            espera(std::chrono::hours(24));
+            return false;
         }
         if (opcoes_.atraso.count() > 0 && !espera(opcoes_.atraso))
-            return;
+            return false;
         if (!envia(sock, Responde(payload)))
-            return;
+            return false;
     }
+    return false;
 }
 
 bool CartaoVirtual::recebe(int sock, void* buffer, std::size_t tamanho) {

@@ -14,7 +14,16 @@
 // Answers: FF CA 00 00 00 (GET DATA, the identifier) gets the identifier and
 // 90 00, any other APDU 6D 00. Instead of the identifier the card can give a
 // fixed answer, an empty one, or garbage (CartaoVirtual::kLixo, no status
-// word). Mind what vpcd (Debian's 3.3) makes of an empty answer: the
+// word), or never answer at all: it then holds the command until it is taken
+// away, as a card that went dead in the field keeps the reader waiting.
+//
+// Like a real card it takes commands only once the reader has powered it on
+// or reset it (control code 1 or 2; 0 powers it off). A card laid on the
+// reader within pcscd's poll time after another is taken for the one before,
+// still powered, and gets a command without having been powered: it refuses
+// it by hanging up (vpcd then fails the transmit, as a real reader fails one
+// to a card that does not answer) and lays itself again at once, still
+// unpowered, so that only a reset brings it to answer. Mind what vpcd (Debian's 3.3) makes of an empty answer: the
 // transmit has been seen to return it after some 7 seconds, and also to block
 // until the card is taken away; pcscd then reports the card removed and vpcd
 // no longer talks to it until it is laid again. Tests that answer nothing
@@ -50,6 +59,7 @@ public:
         Dada,          // Opcoes::dada, byte for byte
         Vazia,         // nothing
         Lixo,          // kLixo
+        Nenhuma,       // never: the command is held until the card is taken away
     };
 
     struct Opcoes {
@@ -63,6 +73,8 @@ public:
         // Comes back (connects again) when the reader dropped it, as when
         // pcscd is restarted; off, the card stays away.
         bool volta = true;
+        // Refuses commands until powered on or reset, as a real card does.
+        bool exigeEnergia = true;
     };
 
     // Bytes that are no answer a card gives: no status word at the end.
@@ -97,13 +109,21 @@ public:
     bool EsperaLeitor(std::chrono::milliseconds limite) const;
     // The APDUs received so far, in order.
     std::vector<std::string> Comandos() const;
+    // The control codes received so far, in order (the ATR's 4 left out).
+    std::vector<int> Controles() const;
+    // APDUs refused because the card had not been powered.
+    int Recusas() const;
+
+    // Takes this card away and lays `outra` at once, well within pcscd's
+    // presence poll: the reader takes the new card for this one.
+    void TrocaPor(CartaoVirtual& outra);
 
     // The answer to one APDU, as the card gives it.
     std::string Responde(std::string_view apdu) const;
 
 private:
     void executa();
-    void serve(int sock);
+    bool serve(int sock);
     bool recebe(int sock, void* buffer, std::size_t tamanho);
     bool envia(int sock, std::string_view payload);
     // False when woken to stop.
@@ -117,6 +137,9 @@ private:
     std::atomic<bool> atrPedido_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> comandos_;
+    std::vector<int> controles_;
+    int recusas_ = 0;
+    bool energizado_ = false; // the card's thread's own
 };
 
 } // namespace zel::teste

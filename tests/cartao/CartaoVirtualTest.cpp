@@ -53,6 +53,14 @@ public:
         escuta_ = -1;
     }
 
+    // Accepts the card and powers it on, as vpcd does when pcscd sees it laid.
+    bool AceitaLigado() {
+        if (!Aceita())
+            return false;
+        Envia(std::string(1, '\x01'));
+        return true;
+    }
+
     bool Aceita(std::chrono::milliseconds limite = 3s) {
         pollfd pfd{escuta_, POLLIN, 0};
         if (::poll(&pfd, 1, static_cast<int>(limite.count())) != 1)
@@ -133,7 +141,7 @@ TEST(cartao_virtual, answers_the_atr_get_data_and_nothing_else_in_vpcd_framing) 
 
     // Power on, reset and power off need no answer: the next answer is the
     // ATR's, so the framing stays in step.
-    for (const char controle : {'\x01', '\x02', '\x00'})
+    for (const char controle : {'\x00', '\x02', '\x01'})
         vpcd.Envia(std::string(1, controle));
     vpcd.Envia(std::string(1, '\x04'));
     EXPECT_EQ(vpcd.Recebe(), CartaoVirtual::Atr());
@@ -146,6 +154,7 @@ TEST(cartao_virtual, answers_the_atr_get_data_and_nothing_else_in_vpcd_framing) 
     vpcd.Envia(std::string("\xFF\xCA\x01\x00\x00", 5));
     EXPECT_EQ(vpcd.Recebe(), std::string("\x6D\x00", 2));
     EXPECT_EQ(cartao.Comandos().size(), 3u);
+    EXPECT_EQ(cartao.Controles(), (std::vector<int>{0, 2, 1}));
 
     cartao.Retira();
     EXPECT_TRUE(vpcd.Fechou());
@@ -179,7 +188,7 @@ TEST(cartao_virtual, answers_given_empty_or_garbage) {
         VpcdFalso vpcd;
         CartaoVirtual cartao(Opcoes(vpcd.Porta(), caso.resposta, caso.dada));
         cartao.Coloca();
-        ASSERT_TRUE(vpcd.Aceita());
+        ASSERT_TRUE(vpcd.AceitaLigado());
         vpcd.Envia(kGetData);
         EXPECT_EQ(vpcd.Recebe(), caso.esperada);
         // Other commands stay refused whatever GET DATA gives.
@@ -237,7 +246,7 @@ TEST(cartao_virtual, delay_holds_the_answer_back) {
     opcoes.atraso = 300ms;
     CartaoVirtual cartao(opcoes);
     cartao.Coloca();
-    ASSERT_TRUE(vpcd.Aceita());
+    ASSERT_TRUE(vpcd.AceitaLigado());
     const auto inicio = std::chrono::steady_clock::now();
     vpcd.Envia(kGetData);
     EXPECT_EQ(vpcd.Recebe(), kUid + std::string("\x90\x00", 2));
@@ -247,6 +256,45 @@ TEST(cartao_virtual, delay_holds_the_answer_back) {
     const auto retirada = std::chrono::steady_clock::now();
     cartao.Retira();
     EXPECT_LT(std::chrono::steady_clock::now() - retirada, 250ms);
+}
+
+TEST(cartao_virtual, refuses_commands_until_powered_and_lays_itself_again_unpowered) {
+    VpcdFalso vpcd;
+    auto opcoes = Opcoes(vpcd.Porta(), CartaoVirtual::Resposta::Identificador);
+    opcoes.volta = false; // a refusal is no drop: it comes back all the same
+    CartaoVirtual cartao(opcoes);
+    cartao.Coloca();
+    for (int vez = 1; vez <= 2; ++vez) {
+        ASSERT_TRUE(vpcd.Aceita()) << "time " << vez;
+        vpcd.Envia(kGetData);
+        EXPECT_TRUE(vpcd.Fechou()) << "time " << vez;
+        EXPECT_EQ(cartao.Recusas(), vez);
+        vpcd.FechaCliente();
+    }
+    // A reset powers it: the next command is answered.
+    ASSERT_TRUE(vpcd.Aceita(500ms));
+    vpcd.Envia(std::string(1, '\x02'));
+    vpcd.Envia(kGetData);
+    EXPECT_EQ(vpcd.Recebe(), kUid + std::string("\x90\x00", 2));
+    // Powered off, it refuses again.
+    vpcd.Envia(std::string(1, '\x00'));
+    vpcd.Envia(kGetData);
+    EXPECT_TRUE(vpcd.Fechou());
+    EXPECT_EQ(cartao.Recusas(), 3);
+}
+
+TEST(cartao_virtual, mute_card_holds_the_command_until_taken_away) {
+    VpcdFalso vpcd;
+    CartaoVirtual cartao(Opcoes(vpcd.Porta(), CartaoVirtual::Resposta::Nenhuma));
+    cartao.Coloca();
+    ASSERT_TRUE(vpcd.AceitaLigado());
+    vpcd.Envia(kGetData);
+    EXPECT_EQ(vpcd.Recebe(500ms), std::nullopt);
+    const auto retirada = std::chrono::steady_clock::now();
+    cartao.Retira();
+    EXPECT_LT(std::chrono::steady_clock::now() - retirada, 250ms);
+    EXPECT_TRUE(vpcd.Fechou());
+    EXPECT_EQ(cartao.Comandos().size(), 1u);
 }
 
 TEST(cartao_virtual, hex_text) {

@@ -122,30 +122,32 @@ TEST_F(LeitorVirtual, card_read_from_laying_to_taking_away) {
     EXPECT_TRUE(registro.eventos.empty()) << "an event with no card on the reader";
 
     Coloca();
-    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("conectou") == 1; }));
-    // Card active came from inside Connect.
-    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "ativo", "conectou"}));
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("ativo") == 1; }));
+    // Card active comes from the loop once the read thread has connected.
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "conectou", "ativo"}));
     EXPECT_FALSE(registro.foraDoLugar);
     EXPECT_TRUE(conector->Connected());
 
-    EXPECT_EQ(conector->GetResponseFromCard(kGetData),
-              CartaoVirtual::DeHex(kUidHex) + kSucesso);
-    EXPECT_EQ(conector->GetResponseFromCard(std::string("\x00\xA4\x04\x00", 4)),
-              std::string("\x6D\x00", 2));
-    // Connecting again while connected reconnects; the card still answers.
-    ASSERT_TRUE(conector->Connect());
-    EXPECT_EQ(registro.Conta("ativo"), 2);
-    EXPECT_EQ(conector->GetResponseFromCard(kGetData), CartaoVirtual::DeHex(kUidHex) + kSucesso);
+    auto r = Le(*conector, registro, kGetData);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->answer, CartaoVirtual::DeHex(kUidHex) + kSucesso);
+    // Each read connects afresh and ends with its answer.
+    EXPECT_FALSE(conector->Connected());
+    r = Le(*conector, registro, std::string("\x00\xA4\x04\x00", 4));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->answer, std::string("\x6D\x00", 2));
     const auto comandos = cartao->Comandos();
     ASSERT_FALSE(comandos.empty());
     EXPECT_EQ(comandos.front(), kGetData);
 
+    ASSERT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
     cartao->Retira();
     ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
     EXPECT_FALSE(conectadoNaRemocao);
     EXPECT_FALSE(conector->Connected());
     EXPECT_TRUE(conector->IsReaderOpen());
-    EXPECT_THROW(conector->GetResponseFromCard(kGetData), zel::Exception);
+    EXPECT_THROW(conector->SendToCard(kGetData), zel::Exception);
 }
 
 TEST_F(LeitorVirtual, card_on_the_reader_before_open_is_reported_once_the_loop_runs) {
@@ -197,8 +199,9 @@ TEST_F(LeitorVirtual, answers_reach_the_component_whole) {
         opcoes.dada = caso.dada;
         Coloca(opcoes);
         ASSERT_TRUE(EsperaAte([&] { return registro.Conta("inserido") == 1; }));
-        ASSERT_TRUE(conector->Connect());
-        EXPECT_EQ(conector->GetResponseFromCard(kGetData), caso.esperada);
+        const auto r = Le(*conector, registro, kGetData);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->answer, caso.esperada);
         cartao->Retira();
         ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
         registro.eventos.clear();

@@ -59,6 +59,39 @@ void PcscFalso::TrocaCartao(const std::string& leitor) {
     mudou();
 }
 
+void PcscFalso::PrendeTransmissao(bool presa) {
+    std::lock_guard lock(mutex_);
+    prende_ = presa;
+    mudou();
+}
+
+int PcscFalso::Presas() const {
+    std::lock_guard lock(mutex_);
+    return presas_;
+}
+
+int PcscFalso::ChamadasNaPresa() const {
+    std::lock_guard lock(mutex_);
+    return naPresa_;
+}
+
+std::vector<DWORD> PcscFalso::Reconexoes() const {
+    std::lock_guard lock(mutex_);
+    return reconexoes_;
+}
+
+void PcscFalso::confere(SCARDCONTEXT context) {
+    for (const auto& [id, cartao] : cartoes_)
+        if (cartao.preso && cartao.contexto == context)
+            ++naPresa_;
+}
+
+void PcscFalso::confereCartao(SCARDHANDLE card) {
+    const auto it = cartoes_.find(card);
+    if (it != cartoes_.end() && it->second.preso)
+        ++naPresa_;
+}
+
 void PcscFalso::DefineProtocolo(DWORD protocolo) {
     std::lock_guard lock(mutex_);
     protocolo_ = protocolo;
@@ -152,6 +185,7 @@ LONG PcscFalso::EstablishContext(SCARDCONTEXT* context) {
 
 LONG PcscFalso::ReleaseContext(SCARDCONTEXT context) {
     std::lock_guard lock(mutex_);
+    confere(context);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("ReleaseContext", &rv))
         return rv;
@@ -167,6 +201,7 @@ LONG PcscFalso::ReleaseContext(SCARDCONTEXT context) {
 
 LONG PcscFalso::ListReaders(SCARDCONTEXT context, std::vector<std::string>* readers) {
     std::lock_guard lock(mutex_);
+    confere(context);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("ListReaders", &rv))
         return rv;
@@ -181,6 +216,7 @@ LONG PcscFalso::ListReaders(SCARDCONTEXT context, std::vector<std::string>* read
 LONG PcscFalso::GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE* states,
                                 DWORD count) {
     std::unique_lock lock(mutex_);
+    confere(context);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("GetStatusChange", &rv))
         return rv;
@@ -222,6 +258,7 @@ LONG PcscFalso::GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_REA
 
 LONG PcscFalso::Cancel(SCARDCONTEXT context) {
     std::lock_guard lock(mutex_);
+    confere(context);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("Cancel", &rv))
         return rv;
@@ -237,6 +274,7 @@ LONG PcscFalso::Cancel(SCARDCONTEXT context) {
 LONG PcscFalso::Connect(SCARDCONTEXT context, const std::string& reader, DWORD shareMode,
                         DWORD preferredProtocols, SCARDHANDLE* card, DWORD* activeProtocol) {
     std::lock_guard lock(mutex_);
+    confere(context);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("Connect", &rv))
         return rv;
@@ -250,7 +288,7 @@ LONG PcscFalso::Connect(SCARDCONTEXT context, const std::string& reader, DWORD s
     if (!l.cartao)
         return SCARD_E_NO_SMARTCARD;
     *card = ++proximoCartao_;
-    cartoes_[*card] = Cartao{reader, l.eventos, false};
+    cartoes_[*card] = Cartao{reader, l.eventos, false, context};
     *activeProtocol = protocolo_;
     return SCARD_S_SUCCESS;
 }
@@ -258,10 +296,11 @@ LONG PcscFalso::Connect(SCARDCONTEXT context, const std::string& reader, DWORD s
 LONG PcscFalso::Reconnect(SCARDHANDLE card, DWORD shareMode, DWORD preferredProtocols,
                           DWORD initialization, DWORD* activeProtocol) {
     std::lock_guard lock(mutex_);
+    confereCartao(card);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("Reconnect", &rv))
         return rv;
-    (void)initialization;
+    reconexoes_.push_back(initialization);
     if (!servico_)
         return SCARD_E_NO_SERVICE;
     const auto it = cartoes_.find(card);
@@ -279,6 +318,7 @@ LONG PcscFalso::Reconnect(SCARDHANDLE card, DWORD shareMode, DWORD preferredProt
 
 LONG PcscFalso::Disconnect(SCARDHANDLE card, DWORD disposition) {
     std::lock_guard lock(mutex_);
+    confereCartao(card);
     LONG rv = SCARD_S_SUCCESS;
     if (falha("Disconnect", &rv))
         return rv;
@@ -295,7 +335,15 @@ LONG PcscFalso::Disconnect(SCARDHANDLE card, DWORD disposition) {
 
 LONG PcscFalso::Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, const BYTE* command,
                          DWORD commandLength, BYTE* answer, DWORD* answerLength) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    confereCartao(card);
+    if (prende_ && cartoes_.count(card)) {
+        ++presas_;
+        cartoes_[card].preso = true;
+        mudanca_.wait(lock, [this] { return !prende_; });
+        cartoes_[card].preso = false;
+        --presas_;
+    }
     ultimoPci_ = sendPci;
     ultimoTamanho_ = *answerLength;
     LONG rv = SCARD_S_SUCCESS;

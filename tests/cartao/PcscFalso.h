@@ -34,6 +34,9 @@ public:
     // ...) return rv instead of doing their work (SCARD_S_SUCCESS: seems to
     // work but does nothing, as a cancel sent while nobody waits).
     void FalhaProxima(const std::string& chamada, LONG rv, int vezes = 1);
+    // While set, a transmit waits (as one to a card that went dead does)
+    // until it is cleared.
+    void PrendeTransmissao(bool presa);
 
     // What the component did.
     int Chamadas(const std::string& chamada) const;
@@ -42,6 +45,13 @@ public:
     int Esperando() const;
     DWORD UltimoTamanhoResposta() const;
     const SCARD_IO_REQUEST* UltimoPci() const;
+    // Transmits waiting now.
+    int Presas() const;
+    // Calls made on a context or card while a transmit on it waited: in
+    // pcsc-lite each of them would freeze every PC/SC call of the process.
+    int ChamadasNaPresa() const;
+    // The initialization of each SCardReconnect, in order.
+    std::vector<DWORD> Reconexoes() const;
 
     LONG EstablishContext(SCARDCONTEXT* context) override;
     LONG ReleaseContext(SCARDCONTEXT context) override;
@@ -71,11 +81,16 @@ private:
         std::string leitor;
         DWORD eventos; // the reader's counter when connected: stale when it moves
         bool morto;
+        SCARDCONTEXT contexto = 0;
+        bool preso = false; // its transmit waits
     };
 
     // Under mutex_: counts the call and takes an injected failure.
     bool falha(const std::string& chamada, LONG* rv);
     LONG contextoValido(SCARDCONTEXT context) const;
+    // Counts a call on a context or card that a waiting transmit holds.
+    void confere(SCARDCONTEXT context);
+    void confereCartao(SCARDHANDLE card);
     DWORD estado(const std::string& leitor) const;
     void mudou();
 
@@ -94,6 +109,10 @@ private:
     std::map<std::string, int> chamadas_;
     DWORD ultimoTamanho_ = 0;
     const SCARD_IO_REQUEST* ultimoPci_ = nullptr;
+    bool prende_ = false;
+    int presas_ = 0;
+    int naPresa_ = 0;
+    std::vector<DWORD> reconexoes_;
 };
 
 } // namespace zel::teste

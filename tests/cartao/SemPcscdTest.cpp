@@ -32,8 +32,7 @@ TEST(sem_pcscd, no_daemon_means_no_readers_and_typing_goes_on) {
     EXPECT_FALSE(conector.IsReaderOpen());
     EXPECT_FALSE(conector.Connect());
     EXPECT_FALSE(conector.Connected());
-    EXPECT_THROW(conector.GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)),
-                 zel::Exception);
+    EXPECT_THROW(conector.SendToCard(std::string("\xFF\xCA\x00\x00\x00", 5)), zel::Exception);
     conector.Close();
     // A second start of the same component behaves alike.
     EXPECT_TRUE(conector.Init());

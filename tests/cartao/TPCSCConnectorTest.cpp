@@ -23,11 +23,13 @@ namespace {
 using namespace std::chrono_literals;
 using Pkg_Wbn00738::TPCSCConnector;
 using zel::teste::EsperaAte;
+using zel::teste::Le;
 using zel::teste::PcscFalso;
 using zel::teste::Registro;
 using zel::teste::RodaEventos;
 
 const std::string kLeitor = "Leitor Falso 00 00";
+const std::string kGetData("\xFF\xCA\x00\x00\x00", 5);
 
 class Conector : public ::testing::Test {
 protected:
@@ -126,48 +128,49 @@ TEST_F(Conector, card_on_the_reader_at_open_is_reported_once_the_loop_runs) {
     EXPECT_FALSE(registro.foraDoLugar);
 }
 
-TEST_F(Conector, connect_raises_active_inside_and_reconnects_without_a_new_handle) {
+TEST_F(Conector, connect_reads_on_a_thread_of_its_own_and_active_comes_from_the_loop) {
     ConectaAoInserir();
     Abre();
     pcsc->ColocaCartao(kLeitor);
-    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("conectou") == 1; }));
-    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "ativo", "conectou"}));
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("ativo") == 1; }));
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "conectou", "ativo"}));
     EXPECT_TRUE(conector->Connected());
     EXPECT_EQ(pcsc->CartoesVivos(), 1);
 
-    // As when the card goes while still reported connected.
+    // Connecting again lets the first read go: its thread frees its card.
     ASSERT_TRUE(conector->Connect());
-    EXPECT_EQ(registro.Conta("ativo"), 2);
-    EXPECT_EQ(pcsc->Chamadas("Reconnect"), 1);
-    EXPECT_EQ(pcsc->Chamadas("Connect"), 1);
-    EXPECT_EQ(pcsc->CartoesVivos(), 1);
-
-    // A reconnect that fails lets the handle go before connecting afresh.
-    pcsc->FalhaProxima("Reconnect", SCARD_E_INVALID_HANDLE);
-    ASSERT_TRUE(conector->Connect());
+    EXPECT_FALSE(conector->Connected());
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("ativo") == 2; }));
     EXPECT_EQ(pcsc->Chamadas("Connect"), 2);
-    EXPECT_EQ(pcsc->CartoesVivos(), 1);
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->CartoesVivos() == 1; }));
+
+    // A read ends with its answer and frees what it held.
+    const auto r = Le(*conector, registro, kGetData);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok);
+    EXPECT_FALSE(conector->Connected());
+    EXPECT_TRUE(EsperaAte([&] { return pcsc->CartoesVivos() == 0 && pcsc->ContextosVivos() == 2; }))
+        << "the watcher's and Init's contexts stay";
     EXPECT_FALSE(registro.foraDoLugar);
 }
 
-TEST_F(Conector, connect_without_a_card_does_nothing) {
+TEST_F(Conector, connect_without_a_card_ends_quietly) {
     Abre();
-    EXPECT_FALSE(conector->Connect());
-    EXPECT_EQ(conector->LastError(), SCARD_E_NO_SMARTCARD);
+    EXPECT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return conector->LastError() == SCARD_E_NO_SMARTCARD; }));
     EXPECT_FALSE(conector->Connected());
-    EXPECT_EQ(pcsc->CartoesVivos(), 0);
     RodaEventos(100ms);
     EXPECT_TRUE(registro.eventos.empty());
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+    EXPECT_THROW(conector->SendToCard(kGetData), zel::Exception);
 }
 
 TEST_F(Conector, removal_drops_the_connection_before_the_event) {
     ConectaAoInserir();
     bool conectadoNoEvento = true;
-    int cartoesNoEvento = -1;
     conector->OnCardRemoved = [&](QObject*) {
         registro.eventos.push_back("removido");
         conectadoNoEvento = conector->Connected();
-        cartoesNoEvento = pcsc->CartoesVivos();
     };
     Abre();
     pcsc->ColocaCartao(kLeitor);
@@ -175,9 +178,8 @@ TEST_F(Conector, removal_drops_the_connection_before_the_event) {
     pcsc->RetiraCartao(kLeitor);
     ASSERT_TRUE(EsperaAte([&] { return registro.Conta("removido") == 1; }));
     EXPECT_FALSE(conectadoNoEvento);
-    EXPECT_EQ(cartoesNoEvento, 0);
-    EXPECT_THROW(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)),
-                 zel::Exception);
+    EXPECT_TRUE(EsperaAte([&] { return pcsc->CartoesVivos() == 0; }));
+    EXPECT_THROW(conector->SendToCard(kGetData), zel::Exception);
 }
 
 TEST_F(Conector, card_swapped_between_two_looks_is_removed_then_inserted) {
@@ -202,40 +204,119 @@ TEST_F(Conector, transmit_gives_the_whole_answer_with_the_protocol_pci) {
     Abre();
     for (const auto& caso : casos) {
         pcsc->DefineProtocolo(caso.protocolo);
-        ASSERT_TRUE(conector->Connect());
-        EXPECT_EQ(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)), grande);
+        const auto r = Le(*conector, registro, kGetData);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->answer, grande);
         EXPECT_EQ(pcsc->UltimoPci(), caso.pci);
         EXPECT_GE(pcsc->UltimoTamanhoResposta(), 65538u);
     }
 }
 
-TEST_F(Conector, transmit_failures_name_the_reader_and_the_call) {
-    const std::string getData("\xFF\xCA\x00\x00\x00", 5);
+TEST_F(Conector, transmit_retries_once_after_a_reset_or_a_swap_and_names_what_failed) {
+    const std::string prefixo = "cannot transmit to the card on reader Leitor Falso 00 00: ";
+    const struct {
+        LONG falha;
+        int vezes;
+        std::vector<DWORD> reconexoes;
+        std::string erro; // empty: read
+    } casos[] = {
+        // Another application reset the shared card: take the reset.
+        {SCARD_W_RESET_CARD, 1, {SCARD_LEAVE_CARD}, ""},
+        // Swapped: only a reset powers the new card.
+        {SCARD_E_NOT_TRANSACTED, 1, {SCARD_RESET_CARD}, ""},
+        {SCARD_W_REMOVED_CARD, 1, {SCARD_RESET_CARD}, ""},
+        // Once only.
+        {SCARD_E_NOT_TRANSACTED, 2, {SCARD_RESET_CARD},
+         prefixo + "SCardTransmit: Transaction failed. (0x80100016)"},
+        {SCARD_W_RESET_CARD, 2, {SCARD_LEAVE_CARD},
+         prefixo + "SCardTransmit: Card was reset. (0x80100068)"},
+        // Anything else is no case for a retry.
+        {SCARD_W_UNRESPONSIVE_CARD, 1, {}, prefixo + "SCardTransmit: Card is unresponsive. (0x80100066)"},
+    };
     pcsc->ColocaCartao(kLeitor);
     Abre();
     try {
-        conector->GetResponseFromCard(getData);
+        conector->SendToCard(kGetData);
         ADD_FAILURE() << "no card connected, yet no error";
     } catch (const zel::Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "cannot transmit to the card on reader Leitor Falso 00 00: no card is connected");
+        EXPECT_EQ(std::string(e.what()), prefixo + "no card is connected");
+    }
+    std::size_t antes = 0;
+    for (const auto& caso : casos) {
+        pcsc->FalhaProxima("Transmit", caso.falha, caso.vezes);
+        const auto r = Le(*conector, registro, kGetData);
+        ASSERT_TRUE(r) << caso.falha;
+        EXPECT_EQ(r->ok, caso.erro.empty()) << caso.falha;
+        EXPECT_EQ(r->error, caso.erro);
+        if (r->ok)
+            EXPECT_EQ(r->answer, std::string("\x90\x00", 2));
+        const auto todas = pcsc->Reconexoes();
+        EXPECT_EQ(std::vector<DWORD>(todas.begin() + static_cast<long>(antes), todas.end()),
+                  caso.reconexoes)
+            << caso.falha;
+        antes = todas.size();
+        pcsc->FalhaProxima("Transmit", SCARD_S_SUCCESS, 0);
     }
     ASSERT_TRUE(conector->Connect());
-    pcsc->FalhaProxima("Transmit", SCARD_E_NOT_TRANSACTED);
-    try {
-        conector->GetResponseFromCard(getData);
-        ADD_FAILURE() << "a failed transmit, yet no error";
-    } catch (const zel::Exception& e) {
-        EXPECT_STREQ(e.what(), "cannot transmit to the card on reader Leitor Falso 00 00: "
-                               "SCardTransmit: Transaction failed. (0x80100016)");
-    }
-    EXPECT_EQ(conector->LastError(), SCARD_E_NOT_TRANSACTED);
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
+    EXPECT_THROW(conector->SendToCard(""), zel::Exception);
+}
 
-    // Another application reset the shared card: reconnect and send again.
-    pcsc->FalhaProxima("Transmit", SCARD_W_RESET_CARD);
-    EXPECT_EQ(conector->GetResponseFromCard(getData), std::string("\x90\x00", 2));
-    EXPECT_EQ(pcsc->Chamadas("Reconnect"), 1);
-    EXPECT_THROW(conector->GetResponseFromCard(""), zel::Exception);
+TEST_F(Conector, a_card_that_never_answers_holds_only_its_own_read) {
+    conector->OnCardActive = [&](QObject*) {
+        registro.eventos.push_back("ativo");
+        conector->SendToCard(kGetData);
+    };
+    ConectaAoInserir();
+    Abre();
+    pcsc->PrendeTransmissao(true);
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->Presas() == 1; }));
+    // The loop runs meanwhile; the read is given up after its time.
+    const auto inicio = std::chrono::steady_clock::now();
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("sem resposta") == 1; }, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio,
+              std::chrono::milliseconds(TPCSCConnector::ReadTimeoutMs - 500));
+    EXPECT_FALSE(conector->Connected());
+    EXPECT_EQ(conector->LastError(), SCARD_E_TIMEOUT);
+
+    // A new read waits for the reader the stuck one holds, without a call
+    // into pcsc-lite meanwhile...
+    ASSERT_TRUE(conector->Connect());
+    RodaEventos(300ms);
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 1);
+    // ...and closing and freeing do not wait for it either.
+    const auto fim = std::chrono::steady_clock::now();
+    conector.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - fim, 500ms);
+    EXPECT_EQ(pcsc->ChamadasNaPresa(), 0) << "a call on the stuck read's context or card";
+
+    // The card answers at last: the read's own thread lets go of its card
+    // and context, and nothing reaches the freed component.
+    pcsc->PrendeTransmissao(false);
+    EXPECT_TRUE(EsperaAte([&] { return pcsc->CartoesVivos() == 0 && pcsc->ContextosVivos() == 0; }));
+    EXPECT_EQ(registro.Conta("resposta"), 0);
+    EXPECT_EQ(pcsc->ChamadasNaPresa(), 0);
+}
+
+TEST_F(Conector, a_read_asked_for_while_a_stuck_one_holds_the_reader_starts_when_it_ends) {
+    ConectaAoInserir();
+    conector->OnCardActive = [&](QObject*) {
+        registro.eventos.push_back("ativo");
+        conector->SendToCard(kGetData);
+    };
+    Abre();
+    pcsc->PrendeTransmissao(true);
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->Presas() == 1; }));
+    conector->Disconnect();
+    ASSERT_TRUE(conector->Connect());
+    RodaEventos(200ms);
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 1);
+    pcsc->PrendeTransmissao(false);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("resposta") == 1; }));
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 2);
+    EXPECT_EQ(registro.Conta("sem resposta"), 0);
 }
 
 TEST_F(Conector, daemon_stopped_reads_as_removal_and_the_reader_comes_back) {
@@ -258,14 +339,15 @@ TEST_F(Conector, daemon_stopped_reads_as_removal_and_the_reader_comes_back) {
     // a context of the new daemon.
     pcsc->DefineServico(true);
     ASSERT_TRUE(EsperaAte([&] { return registro.Conta("conectou") == 2; }));
-    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "ativo", "conectou",
-                                                          "removido", "inserido", "ativo",
-                                                          "conectou"}));
-    EXPECT_EQ(conector->GetResponseFromCard(std::string("\xFF\xCA\x00\x00\x00", 5)),
-              std::string("\x90\x00", 2));
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("ativo") == 2; }));
+    EXPECT_EQ(registro.eventos, (std::vector<std::string>{"inserido", "conectou", "ativo",
+                                                          "removido", "inserido", "conectou",
+                                                          "ativo"}));
+    const auto r = Le(*conector, registro, kGetData);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->answer, std::string("\x90\x00", 2));
     conector.reset();
-    EXPECT_EQ(pcsc->ContextosVivos(), 0);
-    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+    EXPECT_TRUE(EsperaAte([&] { return pcsc->ContextosVivos() == 0 && pcsc->CartoesVivos() == 0; }));
 }
 
 TEST_F(Conector, reader_unplugged_reads_as_removal_without_spinning) {
@@ -301,6 +383,7 @@ TEST_F(Conector, freeing_drops_undelivered_events_and_lets_everything_go) {
     pcsc->ColocaCartao(kLeitor);
     Abre();
     ASSERT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->CartoesVivos() == 1; }));
     registro.eventos.clear();
     // The watcher has seen the card and posted it, then waits again.
     const auto olhou = [&] { return pcsc->Chamadas("GetStatusChange") >= 2 && pcsc->Esperando() > 0; };
@@ -317,8 +400,7 @@ TEST_F(Conector, freeing_drops_undelivered_events_and_lets_everything_go) {
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
     RodaEventos(200ms);
     EXPECT_TRUE(registro.eventos.empty());
-    EXPECT_EQ(pcsc->ContextosVivos(), 0);
-    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+    EXPECT_TRUE(EsperaAte([&] { return pcsc->ContextosVivos() == 0 && pcsc->CartoesVivos() == 0; }));
 }
 
 TEST_F(Conector, close_drops_what_the_old_watcher_posted) {

@@ -3,12 +3,15 @@
 // SIGTERM, SIGINT or SIGHUP; then takes it away and exits 0.
 //
 //   cartao_virtual --uid 04A1B2C3D4E5F6 [--porta 35963]
-//                  [--resposta HEX | --vazia | --lixo]
-//                  [--atraso-ms N] [--segundos N] [--uma-vez]
+//                  [--resposta HEX | --vazia | --lixo | --muda]
+//                  [--atraso-ms N] [--segundos N] [--uma-vez] [--sem-energia]
 //
 // GET DATA (FF CA 00 00 00) is answered with the identifier and 90 00, or
 // with the answer given (--resposta), nothing (--vazia) or garbage (--lixo);
-// any other APDU with 6D 00. --atraso-ms waits before each answer.
+// any other APDU with 6D 00; --muda never answers (the command is held until
+// the card is taken away). --atraso-ms waits before each answer.
+// --sem-energia: answers commands without being powered on first (by
+// default it refuses them, as a real card does; see CartaoVirtual.h).
 // --uma-vez: once the reader drops the card, it stays away (by default it
 // comes back, as after a pcscd restart). Exit 2 on a bad argument.
 
@@ -32,8 +35,8 @@ namespace {
 using zel::teste::CartaoVirtual;
 
 const char kUso[] =
-    "usage: cartao_virtual --uid HEX [--porta N] [--resposta HEX | --vazia | --lixo]\n"
-    "                      [--atraso-ms N] [--segundos N] [--uma-vez]\n";
+    "usage: cartao_virtual --uid HEX [--porta N] [--resposta HEX | --vazia | --lixo | --muda]\n"
+    "                      [--atraso-ms N] [--segundos N] [--uma-vez] [--sem-energia]\n";
 
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -90,6 +93,11 @@ Argumentos le(int argc, char** argv) {
         } else if (opcao == "--lixo") {
             args.opcoes.resposta = CartaoVirtual::Resposta::Lixo;
             ++respostas;
+        } else if (opcao == "--muda") {
+            args.opcoes.resposta = CartaoVirtual::Resposta::Nenhuma;
+            ++respostas;
+        } else if (opcao == "--sem-energia") {
+            args.opcoes.exigeEnergia = false;
         } else if (opcao == "--atraso-ms") {
             args.opcoes.atraso = std::chrono::milliseconds(numero(opcao, valor(), 0, 600000));
         } else if (opcao == "--segundos") {
@@ -104,7 +112,7 @@ Argumentos le(int argc, char** argv) {
         }
     }
     if (respostas > 1)
-        throw ErroUso("--resposta, --vazia and --lixo exclude one another");
+        throw ErroUso("--resposta, --vazia, --lixo and --muda exclude one another");
     if (!temUid && args.opcoes.resposta == CartaoVirtual::Resposta::Identificador)
         throw ErroUso("--uid is missing");
     return args;

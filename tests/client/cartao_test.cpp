@@ -34,11 +34,11 @@ protected:
         qputenv("ZEL_STRING_CONEXAO", banco_->conexao().toUtf8());
         pcsc_->DefineLeitores({kLeitor});
         respondeUid("04A1B2C3D4E5F6");
-        anterior_ = Pkg_Wbn00738::PcscBackend::DefinePadrao(pcsc_);
+        anterior_ = Pkg_Wbn00738::PcscBackend::SetDefault(pcsc_);
         gravaParametros({{"CDFILIAL", "0001"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"}});
     }
     void TearDown() override {
-        Pkg_Wbn00738::PcscBackend::DefinePadrao(anterior_);
+        Pkg_Wbn00738::PcscBackend::SetDefault(anterior_);
         delete rdmTecladoGenerico;
         rdmTecladoGenerico = nullptr;
         qunsetenv("ZEL_STRING_CONEXAO");

@@ -147,7 +147,8 @@ TEST_F(BancoFalho, server_gone_during_a_card_lookup_is_not_confirmed_and_the_nex
     // The next card answers slowly; the server stops while it does, so the
     // lookup that follows finds the session dead.
     auto lentas = CartaoVirtual::ComUid(uid);
-    lentas.atraso = 4000ms;
+    // Within the reader's time for an answer (TPCSCConnector::ReadTimeoutMs).
+    lentas.atraso = 2500ms;
     lentas.volta = false;
     CartaoVirtual lenta(lentas);
     CartaoVirtual boa(CartaoVirtual::ComUid(uid));

@@ -110,7 +110,7 @@ protected:
         pcsc_->DefineResposta([](const std::string&) {
             return std::string("\x04\xA1\xB2\xC3\xD4\xE5\xF6\x90\x00", 9);
         });
-        anteriorPcsc_ = Pkg_Wbn00738::PcscBackend::DefinePadrao(pcsc_);
+        anteriorPcsc_ = Pkg_Wbn00738::PcscBackend::SetDefault(pcsc_);
         anteriorPesquisa_ = Pkg_Wbn00738::Pesquisa;
         Pkg_Wbn00738::Pesquisa = [this](zel::TClientDataSet*, int, const std::string&, int, int,
                                         int, int, int) {
@@ -120,7 +120,7 @@ protected:
     }
     void TearDown() override {
         Pkg_Wbn00738::Pesquisa = anteriorPesquisa_;
-        Pkg_Wbn00738::PcscBackend::DefinePadrao(anteriorPcsc_);
+        Pkg_Wbn00738::PcscBackend::SetDefault(anteriorPcsc_);
         delete Srv_Vmk00461::rdmTecladoGenerico;
         Srv_Vmk00461::rdmTecladoGenerico = nullptr;
         qunsetenv("ZEL_STRING_CONEXAO");

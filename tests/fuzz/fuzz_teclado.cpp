@@ -120,7 +120,7 @@ struct Estacao {
             gravaParametrosTeste(pastas[i + 1] + "/PARAMETROSZEL.CDS", parametros[i]);
 
         pcsc->DefineLeitores({kLeitor});
-        Pkg_Wbn00738::PcscBackend::DefinePadrao(pcsc);
+        Pkg_Wbn00738::PcscBackend::SetDefault(pcsc);
         Pkg_Wbn00738::TecladoAlfaNumerico = [this](const std::string&, bool, int, int) {
             return entrada->texto(12);
         };
@@ -142,7 +142,7 @@ struct Estacao {
     }
 
     ~Estacao() {
-        Pkg_Wbn00738::PcscBackend::DefinePadrao(nullptr);
+        Pkg_Wbn00738::PcscBackend::SetDefault(nullptr);
         Pkg_Wbn00738::TecladoAlfaNumerico = Pkg_Wbn00738::TecladoAlfaNumericoPadrao;
         Pkg_Wbn00738::Pesquisa = Pkg_Wbn00738::PesquisaPadrao;
         Pkg_Wbn00738::RelFiscais = Pkg_Wbn00738::RelFiscaisPadrao;
