@@ -11,6 +11,8 @@
 #include "client/Cli_Vmk00461.h"
 #include "client/TfrmTecladoGenerico.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/wbn/PcscBackend.h"
+#include "host/wbn/TPCSCConnector.h"
 #include "server/Srv_Vmk00461.h"
 
 #include <QApplication>
@@ -18,7 +20,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <iostream>
+#include <memory>
 
 using namespace Cli_Vmk00461;
 using zel::teste::CartaoVirtual;
@@ -36,7 +46,140 @@ protected:
     GravadorMensagens mensagens_;
 };
 
+// pcsc-lite as the component sees it, timing every call made on the GUI
+// thread once armed (set-up's Init comes before).
+class Cronometro final : public Pkg_Wbn00738::PcscBackend {
+public:
+    explicit Cronometro(std::shared_ptr<PcscBackend> real) : real_(std::move(real)) {}
+
+    std::atomic<bool> armado{false};
+    std::atomic<long long> maiorUs{0};
+    std::atomic<int> chamadasNoGui{0};
+
+    LONG EstablishContext(SCARDCONTEXT* c) override { return mede([&] { return real_->EstablishContext(c); }); }
+    LONG ReleaseContext(SCARDCONTEXT c) override { return mede([&] { return real_->ReleaseContext(c); }); }
+    LONG ListReaders(SCARDCONTEXT c, std::vector<std::string>* r) override {
+        return mede([&] { return real_->ListReaders(c, r); });
+    }
+    LONG GetStatusChange(SCARDCONTEXT c, DWORD t, SCARD_READERSTATE* s, DWORD n) override {
+        return mede([&] { return real_->GetStatusChange(c, t, s, n); });
+    }
+    LONG Cancel(SCARDCONTEXT c) override { return mede([&] { return real_->Cancel(c); }); }
+    LONG Connect(SCARDCONTEXT c, const std::string& r, DWORD m, DWORD p, SCARDHANDLE* h,
+                 DWORD* a) override {
+        return mede([&] { return real_->Connect(c, r, m, p, h, a); });
+    }
+    LONG Reconnect(SCARDHANDLE h, DWORD m, DWORD p, DWORD i, DWORD* a) override {
+        return mede([&] { return real_->Reconnect(h, m, p, i, a); });
+    }
+    LONG Disconnect(SCARDHANDLE h, DWORD d) override { return mede([&] { return real_->Disconnect(h, d); }); }
+    LONG Transmit(SCARDHANDLE h, const SCARD_IO_REQUEST* pci, const BYTE* c, DWORD n, BYTE* a,
+                  DWORD* l) override {
+        return mede([&] { return real_->Transmit(h, pci, c, n, a, l); });
+    }
+
+private:
+    template <typename F>
+    LONG mede(F&& chamada) {
+        if (!armado || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return chamada();
+        const auto inicio = std::chrono::steady_clock::now();
+        const LONG rv = chamada();
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - inicio)
+                                 .count();
+        ++chamadasNoGui;
+        long long atual = maiorUs;
+        while (us > atual && !maiorUs.compare_exchange_weak(atual, us)) {
+        }
+        return rv;
+    }
+
+    const std::shared_ptr<PcscBackend> real_;
+};
+
 } // namespace
+
+// The figure for the GUI thread: while a card takes two seconds to answer,
+// no reader call blocks it and the loop keeps turning; keys typed meanwhile
+// are handled at once, and the answer, when it comes, confirms the card.
+TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread) {
+    auto cronometro = std::make_shared<Cronometro>(Pkg_Wbn00738::PcscBackend::Default());
+    const auto anterior = Pkg_Wbn00738::PcscBackend::SetDefault(cronometro);
+    auto lenta = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
+    lenta.atraso = 2000ms;
+    CartaoVirtual cartao(lenta);
+
+    // The longest the loop went without turning, from the card laid to the
+    // keypad closed (a 1 ms timer that notes its gaps).
+    QElapsedTimer relogio;
+    qint64 ultimo = 0;
+    qint64 maiorLacuna = 0;
+    QTimer sonda;
+    sonda.setInterval(1);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.nsecsElapsed();
+        maiorLacuna = std::max(maiorLacuna, agora - ultimo);
+        ultimo = agora;
+    });
+    std::string valor;
+    std::string digitado;
+    const bool ok = chama(valor, [&](QWidget* w) {
+        cronometro->armado = true;
+        relogio.start();
+        sonda.start();
+        cartao.Coloca();
+        ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
+        QTest::keyClick(w, Qt::Key_1);
+        QTest::keyClick(w, Qt::Key_2);
+        digitado = frmTecladoGenerico->display();
+    });
+    sonda.stop();
+    cronometro->armado = false;
+    Pkg_Wbn00738::PcscBackend::SetDefault(anterior);
+
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(digitado, "12") << "keys typed while the card was read";
+    EXPECT_EQ(valor, "7");
+    EXPECT_TRUE(boMifare);
+    EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
+    const double maiorChamadaMs = cronometro->maiorUs / 1000.0;
+    const double maiorLacunaMs = maiorLacuna / 1e6;
+    std::cout << "gui thread: longest reader call " << maiorChamadaMs << " ms ("
+              << cronometro->chamadasNoGui << " calls), longest loop gap " << maiorLacunaMs
+              << " ms, over a 2 s read" << std::endl;
+    RecordProperty("maior_chamada_leitor_ms", std::to_string(maiorChamadaMs));
+    RecordProperty("maior_lacuna_laco_ms", std::to_string(maiorLacunaMs));
+    // Bounds that a reader call on this thread (two seconds) cannot meet,
+    // loose enough for a loaded machine under the sanitizers.
+    EXPECT_LT(maiorChamadaMs, 50.0);
+    EXPECT_LT(maiorLacunaMs, 500.0);
+}
+
+TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_station_scheme) {
+    auto muda = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
+    muda.resposta = CartaoVirtual::Resposta::Nenhuma;
+    CartaoVirtual cartao(muda);
+    std::string valor;
+    std::string esquema = "?";
+    const bool ok = chama(valor, [&](QWidget* w) {
+        esquema = frmTecladoGenerico->campos().stIdEsquema;
+        cartao.Coloca();
+        ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
+        QTest::qWait(Pkg_Wbn00738::TPCSCConnector::ReadTimeoutMs / 2);
+        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        QTest::keyClick(w, Qt::Key_4);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(valor, "4");
+    EXPECT_FALSE(boMifare);
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    const dll::MensagemInfo& m = mensagens_.mensagens()[0];
+    EXPECT_EQ(m.tipo, dll::tmErro);
+    EXPECT_EQ(m.idEsquema, esquema) << "the station's scheme";
+    EXPECT_EQ(m.texto, "O cart\xE3o n\xE3o respondeu. Aproxime o cart\xE3o do leitor novamente.");
+}
 
 TEST_F(CartaoPcscd, card_laid_on_the_open_prompt_confirms_its_comanda) {
     CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
@@ -66,7 +209,9 @@ TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
             QByteArray::fromStdString("Provider=SQLite;Data Source=" + estacao_->pasta() + "/fora.db"));
     CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
     std::string valor;
+    std::string esquema = "?";
     const bool ok = chama(valor, [&](QWidget* w) {
+        esquema = frmTecladoGenerico->campos().stIdEsquema;
         cartao.Coloca();
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         EXPECT_EQ(frmTecladoGenerico->display(), "");

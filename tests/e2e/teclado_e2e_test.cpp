@@ -6,6 +6,7 @@
 
 #include "cartao/CartaoVirtual.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ protected:
     Saida roda(QStringList args, const std::function<void()>& mostrado = {},
                const QProcessEnvironment& extra = {}) {
         QProcess p;
+        atual_ = &p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ZEL_DIR_ESTACAO", QString::fromStdString(estacao_->pasta()));
@@ -52,23 +54,42 @@ protected:
                args;
         p.start(qEnvironmentVariable("ZEL_TECLADO"), args);
         EXPECT_TRUE(p.waitForStarted(5000));
+        err_.clear();
         Saida s;
         if (mostrado) {
-            for (int i = 0; i < 200 && s.err.find("screenshot:") == std::string::npos; ++i) {
-                p.waitForReadyRead(50);
-                s.err += p.readAllStandardError().toStdString();
-            }
-            EXPECT_NE(s.err.find("screenshot:"), std::string::npos) << s.err;
+            EXPECT_TRUE(esperaNoErr("screenshot:", 10000)) << err_;
             mostrado();
         }
         EXPECT_TRUE(p.waitForFinished(30000));
         s.status = p.exitCode();
         s.out = p.readAllStandardOutput().toStdString();
-        s.err += p.readAllStandardError().toStdString();
+        s.err = err_ + p.readAllStandardError().toStdString();
+        atual_ = nullptr;
         return s;
     }
 
+    // While roda's `mostrado` runs: waits until teclado has written `texto`
+    // on standard error.
+    bool esperaNoErr(const std::string& texto, int ms) {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (err_.find(texto) == std::string::npos && relogio.elapsed() < ms) {
+            atual_->waitForReadyRead(50);
+            err_ += atual_->readAllStandardError().toStdString();
+        }
+        return err_.find(texto) != std::string::npos;
+    }
+
+    static int conta(const std::string& texto, const std::string& parte) {
+        int n = 0;
+        for (std::size_t p = 0; (p = texto.find(parte, p)) != std::string::npos; ++p)
+            ++n;
+        return n;
+    }
+
     std::unique_ptr<Estacao> estacao_;
+    QProcess* atual_ = nullptr;
+    std::string err_;
 };
 
 } // namespace
@@ -105,6 +126,61 @@ TEST_F(Teclado, unreachable_database_shows_its_error_and_a_typed_comanda_is_retu
     EXPECT_EQ(s.out, "confirmado=1\nvalor=45\nmifare=0\n");
     EXPECT_NE(s.err.find("mensagem: "), std::string::npos);
     EXPECT_NE(s.err.find("fora.db"), std::string::npos) << s.err;
+}
+
+CartaoVirtual::Opcoes muda(const char* uid) {
+    auto opcoes = CartaoVirtual::ComUid(uid);
+    opcoes.resposta = CartaoVirtual::Resposta::Nenhuma;
+    return opcoes;
+}
+
+// The card takes GET DATA and never answers: the keypad types and confirms
+// meanwhile, and the call returns at once without waiting for the reader.
+TEST_F(Teclado, card_that_never_answers_leaves_the_keypad_typing_and_closing_at_once) {
+    const struct {
+        const char* teclas;
+        int status;
+        const char* saida;
+    } casos[] = {
+        {"{WAIT:1500}15{ENTER}", 0, "confirmado=1\nvalor=15\nmifare=0\n"},
+        {"{WAIT:1500}{ESC}", 1, "confirmado=0\nvalor=0\nmifare=0\n"},
+    };
+    for (const auto& caso : casos) {
+        CartaoVirtual cartao(muda("04A1B2C3D4E5F6"));
+        QElapsedTimer relogio;
+        const Saida s = roda({"--teclas", caso.teclas}, [&] {
+            cartao.Coloca();
+            relogio.start();
+        });
+        EXPECT_EQ(s.status, caso.status) << caso.teclas << "\n" << s.err;
+        EXPECT_EQ(s.out, caso.saida) << caso.teclas;
+        EXPECT_EQ(cartao.Comandos().size(), 1u) << "the card got GET DATA";
+        // Keys from 1.5 s on; before the reader's 3 s, and no message.
+        EXPECT_LT(relogio.elapsed(), 2900) << caso.teclas;
+        EXPECT_EQ(conta(s.err, "mensagem: "), 0) << s.err;
+        cartao.Retira();
+        std::this_thread::sleep_for(1000ms); // pcscd sees the reader empty
+    }
+}
+
+TEST_F(Teclado, card_that_never_answers_gets_one_message_that_a_card_laid_again_closes) {
+    CartaoVirtual muda1(muda("04A1B2C3D4E5F6"));
+    CartaoVirtual boa(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    const Saida s = roda({}, [&] {
+        muda1.Coloca();
+        ASSERT_TRUE(esperaNoErr("mensagem: ", 6000)) << err_;
+        // Lifted and laid again, as the message asks (a good card now).
+        muda1.Retira();
+        std::this_thread::sleep_for(1000ms);
+        boa.Coloca();
+    });
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n");
+    EXPECT_EQ(conta(s.err, "mensagem: "), 1) << s.err;
+    EXPECT_NE(s.err.find("mensagem: O cart\xC3\xA3o n\xC3\xA3o respondeu. Aproxime o cart\xC3\xA3o do "
+                         "leitor novamente."),
+              std::string::npos)
+        << s.err;
 }
 
 TEST_F(Teclado, without_a_daemon_typing_still_works) {
