@@ -183,6 +183,57 @@ TEST_F(Teclado, card_that_never_answers_gets_one_message_that_a_card_laid_again_
         << s.err;
 }
 
+// A card lifted and another laid within pcscd's poll time is taken for the
+// one before, still powered: the next prompt's read fails once and is tried
+// again after the reader has looked and the new card was reset.
+TEST_F(Teclado, card_swapped_within_the_poll_time_is_read_on_its_first_lay) {
+    CartaoVirtual primeira(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    CartaoVirtual segunda(CartaoVirtual::ComUid("DEADBEEF"));
+    Saida s = roda({}, [&] { primeira.Coloca(); });
+    ASSERT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n") << s.err;
+    primeira.TrocaPor(segunda);
+    s = roda({});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, "confirmado=1\nvalor=20\nmifare=1\n") << s.err;
+    EXPECT_EQ(conta(s.err, "mensagem: "), 0) << s.err;
+    EXPECT_EQ(segunda.Comandos().size(), 1u) << "read once, after the reset";
+    EXPECT_EQ(segunda.Recusas(), 0);
+}
+
+// A card laid while another window is modal over the keypad waits for that
+// window to close, then confirms its comanda as from the bare keypad: the
+// value and the flag agree whatever the window did.
+TEST_F(Teclado, card_laid_under_an_open_window_is_read_once_it_closes) {
+    const struct {
+        const char* janela;
+        const char* teclas; // opens the window, waits with the card laid, closes it
+        const char* mensagem; // the window's message, if it is one
+    } casos[] = {
+        {"the list, left with Esc", "{ALT+C}{WAIT:2500}{ESC}", nullptr},
+        {"the list, a comanda picked", "{ALT+C}{WAIT:2500}{ENTER}", nullptr},
+        {"a message box", "{ENTER}{WAIT:2500}{ENTER}", "mensagem: Informe a comanda."},
+        {"the fiscal menu", "{F1}{WAIT:2500}{ENTER}", "mensagem: Nenhum menu fiscal"},
+    };
+    for (const auto& caso : casos) {
+        estacao_ = std::make_unique<Estacao>(std::map<std::string, std::string>{
+            {"CDFILIAL", "0001"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"},
+            {"UTILIZAIMPFIS", "true"}});
+        CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+        const Saida s = roda({"--teclas", caso.teclas}, [&] {
+            // The window is up by then (the script starts 40 ms after the keypad).
+            std::this_thread::sleep_for(500ms);
+            cartao.Coloca();
+        });
+        EXPECT_EQ(s.status, 0) << caso.janela << "\n" << s.err;
+        EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n") << caso.janela << "\n" << s.err;
+        EXPECT_EQ(conta(s.err, "mensagem: "), caso.mensagem ? 1 : 0) << caso.janela << "\n" << s.err;
+        if (caso.mensagem)
+            EXPECT_NE(s.err.find(caso.mensagem), std::string::npos) << s.err;
+        cartao.Retira();
+        std::this_thread::sleep_for(1000ms); // pcscd sees the reader empty
+    }
+}
+
 TEST_F(Teclado, without_a_daemon_typing_still_works) {
     QProcessEnvironment env;
     env.insert("PCSCLITE_CSOCK_NAME", QString::fromStdString(estacao_->pasta() + "/nenhum.comm"));
