@@ -296,6 +296,7 @@ struct TPCSCConnector::Impl {
     // The outstanding read, or none; its thread holds its own reference.
     std::shared_ptr<ReadState> read;
     bool connected = false;
+    bool sent = false; // the read has its command: its answer is awaited
     QTimer readTimer;  // the read's time-out
     QTimer startTimer; // the reader is still held by an abandoned read
 
@@ -317,6 +318,7 @@ struct TPCSCConnector::Impl {
         readTimer.stop();
         startTimer.stop();
         connected = false;
+        sent = false;
         if (read)
             read->abandon();
         read.reset();
@@ -347,8 +349,14 @@ struct TPCSCConnector::Impl {
     void deliver(std::uint64_t gen, bool inserted) {
         if (gen != generation || !watcher)
             return;
-        if (!inserted)
-            abandonRead(); // before the handler looks at Connected()
+        // Before the handler looks at Connected(). A command already sent
+        // still gets its answer, or its failure, within the read's time.
+        if (!inserted) {
+            if (sent)
+                connected = false;
+            else
+                abandonRead();
+        }
         const TNotifyEvent event = inserted ? q->OnCardInserted : q->OnCardRemoved;
         if (!event)
             return;
@@ -616,11 +624,14 @@ void TPCSCConnector::SendToCard(const std::string& apdu) {
         throw failure("no card is connected");
     if (apdu.empty())
         throw failure("the command is empty");
+    if (d_->sent)
+        throw failure("the read has its command already");
     {
         std::lock_guard lock(d_->read->mutex);
         d_->read->command = apdu;
     }
     d_->read->wake.notify_all();
+    d_->sent = true;
 }
 
 long TPCSCConnector::LastError() const { return d_->lastError; }

@@ -93,7 +93,9 @@ public:
     bool Connect();
     // Abandons the read and its connection; no event follows.
     void Disconnect();
-    // True from card active until the read ends.
+    // True from card active until the read ends or the card goes (it turns
+    // false before card removed is raised; a command already sent still
+    // ends with its answer or its failure, within ReadTimeoutMs).
     bool Connected() const;
 
     // Hands an APDU to the connected read, which transmits it; the whole
@@ -101,7 +103,8 @@ public:
     // OnCardResponse. A transmit that fails because the card was reset is
     // retried once after reconnecting; one that fails because the card was
     // swapped waits for the reader's next look and is retried once after a
-    // reset. No card connected, or an empty command, raises zel::Exception.
+    // reset. One command per read: no card connected, a second command, or
+    // an empty one raises zel::Exception.
     void SendToCard(const std::string& apdu);
 
     // The last pcsc-lite result, for messages.
