@@ -35,6 +35,27 @@ const QStringList kSqlComandaMifare = {
     QStringLiteral(" WHERE CDCARTAOMIFARE = :P_CDCARTAOMIFARE"),
 };
 
+// The columns of the comanda list's record and the tables they come from.
+// A database that lacks one is told with the table, so that the list does
+// not fail later on a field of no origin.
+struct ColunaDaLista {
+    const char* coluna;
+    const char* tabela;
+};
+constexpr ColunaDaLista kColunasConsComan[] = {
+    {"DSCOMANDA", "COMANDAVEN"},    {"CDCLIENTE", "CONSUMIDOR"},    {"CDCONSUMIDOR", "CONSUMIDOR"},
+    {"NMCONSUMIDOR", "CONSUMIDOR"}, {"CDIDCONSUMID", "CONSUMIDOR"}, {"CDEXCONSUMID", "CONSUMIDOR"},
+    {"NRCPFRESPCON", "CONSUMIDOR"}, {"NRRGCONSUMID", "CONSUMIDOR"}, {"CDTIPOCONS", "CONSUMIDOR"},
+};
+
+void confereColunas(const zel::DataPacket& p, const zel::TADOConnection& c) {
+    for (const ColunaDaLista& k : kColunasConsComan)
+        if (p.indexOf(k.coluna) < 0)
+            throw zel::EDatabaseError(zel::paraWin1252(
+                QStringLiteral("the comanda list of %1 has no column %2: the table %3 lacks it")
+                    .arg(c.settings().describe(), QLatin1String(k.coluna), QLatin1String(k.tabela))));
+}
+
 std::string mensagemDe(const std::exception& e) {
     return dll::ADOExceptionMessage(e, rdmTecladoGenerico ? rdmTecladoGenerico->adcTecladoGenerico
                                                           : nullptr,
@@ -105,7 +126,9 @@ zel::OleVariant getConsComan(const QString& stCdFilial) {
             throw kSemModulo;
         rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(
             zel::paraWin1252(stCdFilial));
-        return zel::OleVariant(rdmTecladoGenerico->dspConsComan->GetData());
+        zel::DataPacket p = rdmTecladoGenerico->dspConsComan->GetData();
+        confereColunas(p, *rdmTecladoGenerico->adcTecladoGenerico);
+        return zel::OleVariant(std::move(p));
     } catch (const std::exception& e) {
         return zel::OleVariant(mensagemDe(e));
     } catch (...) {

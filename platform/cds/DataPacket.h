@@ -131,6 +131,11 @@ public:
     // String or Bytes fields: the bytes as they are.
     void setBytes(std::size_t col, std::string_view v);
 
+    // Changes the definition of a field that keeps its cells as they are
+    // (a string's width known only once every row is in, a string that
+    // turns out to need a memo). Refuses a change of how cells are kept.
+    void redefine(std::size_t col, FieldDef def);
+
     DataPacket finish();
 
 private:

@@ -246,6 +246,20 @@ void DataPacketBuilder::set(std::size_t col, const Value& value) {
         value);
 }
 
+void DataPacketBuilder::redefine(std::size_t col, FieldDef def) {
+    if (!impl_)
+        throw Exception("the data packet is already finished");
+    if (col >= impl_->columns.size())
+        throw Exception("cannot redefine column " + std::to_string(col) + ": the packet has " +
+                        std::to_string(impl_->columns.size()) + " fields");
+    Column& c = impl_->columns[col];
+    if (keepsBytes(def.type) != c.bytes || (def.type == FieldType::WideString) != (c.type == FieldType::WideString))
+        throw Exception("cannot redefine field '" + impl_->fields[col].name + "' as a " + typeName(def.type) +
+                        ": its cells are kept otherwise");
+    c.type = def.type;
+    impl_->fields[col] = std::move(def);
+}
+
 DataPacket DataPacketBuilder::finish() {
     if (!impl_)
         throw Exception("the data packet is already finished");

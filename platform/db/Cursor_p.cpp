@@ -3,11 +3,14 @@
 #include "platform/core/Win1252.h"
 #include "platform/db/db_p.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlResult>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace zel::db_p {
@@ -37,18 +40,40 @@ QMetaType tipoSqlite(const QString& decl) {
     return QMetaType::fromType<double>();        // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
 }
 
+PGconn* pgHandle(const QSqlDatabase& db) {
+    if (db.driverName() != u"QPSQL" || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
 } // namespace
 
 Cursor::~Cursor() = default;
 
-std::unique_ptr<Cursor> Cursor::prepara(const QSqlDatabase& db, const QString& sql) {
+std::unique_ptr<Cursor> Cursor::prepare(const QSqlDatabase& db, const PositionalSql& sql) {
     if (db.driverName() == u"QSQLITE" && db.driver()) {
         const QVariant h = db.driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData()))
-                return std::make_unique<CursorSqlite>(s, sql);
+                return std::make_unique<CursorSqlite>(s, sql.sql);
     }
-    return std::make_unique<CursorQt>(db, sql);
+    if (PGconn* c = pgHandle(db))
+        return std::make_unique<CursorPg>(c, sql.numbered, sql.names.size());
+    return std::make_unique<CursorQt>(db, sql.sql);
+}
+
+
+void prepareSession(const QSqlDatabase& db) {
+    PGconn* c = pgHandle(db);
+    if (!c)
+        return;
+    const char* servidor = PQparameterStatus(c, "server_encoding");
+    if (servidor && qstrcmp(servidor, "SQL_ASCII") == 0 && PQsetClientEncoding(c, "WIN1252") != 0)
+        throw CursorError{QStringLiteral("cannot set the client encoding WIN1252: ") +
+                          QString::fromUtf8(PQerrorMessage(c)).trimmed()};
 }
 
 // --- through QSqlQuery ------------------------------------------------------
@@ -57,18 +82,18 @@ CursorQt::CursorQt(const QSqlDatabase& db, const QString& sql) : q_(db) {
     q_.setForwardOnly(true);
     q_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q_.prepare(sql))
-        throw FalhaCursor{motivo(q_.lastError())};
+        throw CursorError{motivo(q_.lastError())};
 }
 
-void CursorQt::bind(int i, const std::optional<std::string>& valor) {
-    q_.bindValue(i, valor ? QVariant(paraQString(*valor)) : QVariant(QMetaType::fromType<QString>()));
+void CursorQt::bind(int i, const std::optional<std::string>& value) {
+    q_.bindValue(i, value ? QVariant(paraQString(*value)) : QVariant(QMetaType::fromType<QString>()));
 }
 
 void CursorQt::exec() {
     if (!q_.exec()) {
         const QSqlError e = q_.lastError();
         q_.finish();
-        throw FalhaCursor{motivo(e)};
+        throw CursorError{motivo(e)};
     }
 }
 
@@ -77,7 +102,7 @@ bool CursorQt::next() {
         return true;
     const QSqlError e = q_.lastError();
     if (e.isValid())
-        throw FalhaCursor{motivo(e)};
+        throw CursorError{motivo(e)};
     return false;
 }
 
@@ -94,13 +119,13 @@ QVariant CursorQt::value(int c) {
     return v;
 }
 
-std::string_view CursorQt::texto(int c, std::string& tmp) {
+std::string_view CursorQt::text(int c, std::string& tmp) {
     tmp = paraWin1252(q_.value(c).toString());
     return tmp;
 }
 
-long long CursorQt::inteiro(int c, bool& ok) { return q_.value(c).toLongLong(&ok); }
-double CursorQt::real(int c, bool& ok) { return q_.value(c).toDouble(&ok); }
+long long CursorQt::integer(int c, bool& ok) { return q_.value(c).toLongLong(&ok); }
+double CursorQt::floating(int c, bool& ok) { return q_.value(c).toDouble(&ok); }
 
 // --- straight on SQLite -----------------------------------------------------
 
@@ -111,12 +136,12 @@ CursorSqlite::CursorSqlite(sqlite3* db, const QString& sql) : db_(db) {
         const QString t = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_finalize(st_);
         st_ = nullptr;
-        throw FalhaCursor{t};
+        throw CursorError{t};
     }
     // sized once: a bound text must not move while the statement runs
-    ligados_.resize(std::size_t(sqlite3_bind_parameter_count(st_)));
+    bound_.resize(std::size_t(sqlite3_bind_parameter_count(st_)));
     const int n = sqlite3_column_count(st_);
-    flutuante_.resize(std::size_t(n));
+    isFloat_.resize(std::size_t(n));
     for (int c = 0; c < n; ++c) {
         const char* decl = sqlite3_column_decltype(st_, c);
         const QString d = decl ? QString::fromUtf8(decl) : QString();
@@ -124,34 +149,34 @@ CursorSqlite::CursorSqlite(sqlite3* db, const QString& sql) : db_(db) {
         QSqlField f(QString::fromUtf8(sqlite3_column_name(st_, c)), tipoSqlite(d),
                     tabela ? QString::fromUtf8(tabela) : QString());
         if (f.metaType().id() == QMetaType::QString)
-            if (const int w = larguraDeclarada(d))
+            if (const int w = declaredWidth(d))
                 f.setLength(w);
-        flutuante_[std::size_t(c)] = f.metaType().id() == QMetaType::Double;
+        isFloat_[std::size_t(c)] = f.metaType().id() == QMetaType::Double;
         record_.append(f);
     }
 }
 
 CursorSqlite::~CursorSqlite() { sqlite3_finalize(st_); }
 
-void CursorSqlite::falha(int rc) {
+void CursorSqlite::fail(int rc) {
     const QString t = QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_reset(st_);
-    fim_ = true;
-    throw FalhaCursor{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t};
+    atEnd_ = true;
+    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t};
 }
 
-void CursorSqlite::bind(int i, const std::optional<std::string>& valor) {
-    if (primeira_ || !fim_)
+void CursorSqlite::bind(int i, const std::optional<std::string>& value) {
+    if (firstPending_ || !atEnd_)
         finish();
     int rc;
-    if (valor) {
-        if (std::size_t(i) >= ligados_.size())
-            throw FalhaCursor{QStringLiteral("no parameter %1 in the statement").arg(i + 1)};
-        std::string& u = ligados_[std::size_t(i)];
-        u.assign(*valor);
-        for (unsigned char c : *valor)
+    if (value) {
+        if (std::size_t(i) >= bound_.size())
+            throw CursorError{QStringLiteral("no parameter %1 in the statement").arg(i + 1)};
+        std::string& u = bound_[std::size_t(i)];
+        u.assign(*value);
+        for (unsigned char c : *value)
             if (c >= 0x80) {
-                u = win1252ParaUtf8(*valor);
+                u = win1252ParaUtf8(*value);
                 break;
             }
         rc = sqlite3_bind_text(st_, i + 1, u.data(), int(u.size()), SQLITE_STATIC);
@@ -159,44 +184,44 @@ void CursorSqlite::bind(int i, const std::optional<std::string>& valor) {
         rc = sqlite3_bind_null(st_, i + 1);
     }
     if (rc != SQLITE_OK)
-        falha(rc);
+        fail(rc);
 }
 
 void CursorSqlite::exec() {
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
-        primeira_ = true;
-        fim_ = false;
+        firstPending_ = true;
+        atEnd_ = false;
     } else if (rc == SQLITE_DONE) {
-        primeira_ = false;
-        fim_ = true;
+        firstPending_ = false;
+        atEnd_ = true;
         sqlite3_reset(st_); // nothing to read: the read lock goes at once
     } else {
-        falha(rc);
+        fail(rc);
     }
 }
 
 bool CursorSqlite::next() {
-    if (primeira_) {
-        primeira_ = false;
+    if (firstPending_) {
+        firstPending_ = false;
         return true;
     }
-    if (fim_)
+    if (atEnd_)
         return false;
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW)
         return true;
-    fim_ = true;
+    atEnd_ = true;
     if (rc != SQLITE_DONE)
-        falha(rc);
+        fail(rc);
     sqlite3_reset(st_);
     return false;
 }
 
 void CursorSqlite::finish() {
     sqlite3_reset(st_);
-    primeira_ = false;
-    fim_ = true;
+    firstPending_ = false;
+    atEnd_ = true;
 }
 
 bool CursorSqlite::isNull(int c) { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
@@ -207,7 +232,7 @@ QVariant CursorSqlite::value(int c) {
         return QVariant(record_.field(c).metaType());
     case SQLITE_INTEGER:
         // 2 in a NUMERIC column is stored as an integer: still a float here
-        if (flutuante_[std::size_t(c)])
+        if (isFloat_[std::size_t(c)])
             return QVariant(sqlite3_column_double(st_, c));
         return QVariant(qlonglong(sqlite3_column_int64(st_, c)));
     case SQLITE_FLOAT:
@@ -223,7 +248,7 @@ QVariant CursorSqlite::value(int c) {
     }
 }
 
-std::string_view CursorSqlite::texto(int c, std::string& tmp) {
+std::string_view CursorSqlite::text(int c, std::string& tmp) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
     const std::size_t n = std::size_t(sqlite3_column_bytes(st_, c));
     if (!p)
@@ -236,7 +261,7 @@ std::string_view CursorSqlite::texto(int c, std::string& tmp) {
     return std::string_view(p, n); // ASCII: the same bytes
 }
 
-long long CursorSqlite::inteiro(int c, bool& ok) {
+long long CursorSqlite::integer(int c, bool& ok) {
     const int t = sqlite3_column_type(st_, c);
     if (t == SQLITE_INTEGER) {
         ok = true;
@@ -245,13 +270,220 @@ long long CursorSqlite::inteiro(int c, bool& ok) {
     return value(c).toLongLong(&ok);
 }
 
-double CursorSqlite::real(int c, bool& ok) {
+double CursorSqlite::floating(int c, bool& ok) {
     const int t = sqlite3_column_type(st_, c);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
         ok = true;
         return sqlite3_column_double(st_, c);
     }
     return value(c).toDouble(&ok);
+}
+
+// --- straight on PostgreSQL -------------------------------------------------
+
+namespace {
+
+// Type identifiers of the built-in types (the server's pg_type catalogue).
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
+    kOid = 26, kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+QMetaType tipoPg(Oid t) {
+    switch (t) {
+    case kBool: return QMetaType::fromType<bool>();
+    case kInt2:
+    case kInt4: return QMetaType::fromType<int>();
+    case kInt8:
+    case kOid: return QMetaType::fromType<qlonglong>();
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return QMetaType::fromType<double>();
+    case kDate: return QMetaType::fromType<QDate>();
+    case kTime: return QMetaType::fromType<QTime>();
+    case kTimestamp:
+    case kTimestampTz: return QMetaType::fromType<QDateTime>();
+    case kBytea: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+bool ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+QString pgMessage(const PGresult* r, PGconn* conn) {
+    const char* m = r ? PQresultErrorMessage(r) : nullptr;
+    if (!m || !*m)
+        m = PQerrorMessage(conn);
+    const QString t = QString::fromUtf8(m).trimmed();
+    return t.isEmpty() ? QStringLiteral("the server gave no reason") : t;
+}
+
+} // namespace
+
+CursorPg::CursorPg(PGconn* conn, const QString& sql, std::size_t parameters)
+    : conn_(conn), bound_(parameters) {
+    utf8_ = qstrcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "UTF8") == 0;
+    sql_ = utf8_ ? sql.toStdString() : paraWin1252(sql);
+}
+
+CursorPg::~CursorPg() { PQclear(res_); }
+
+void CursorPg::bind(int i, const std::optional<std::string>& value) {
+    if (i < 0 || std::size_t(i) >= bound_.size())
+        throw CursorError{QStringLiteral("no parameter %1 in the statement").arg(i + 1)};
+    finish();
+    std::optional<std::string>& b = bound_[std::size_t(i)];
+    if (!value)
+        b.reset();
+    else if (utf8_ && !ascii(*value))
+        b = win1252ParaUtf8(*value);
+    else
+        b = *value;
+}
+
+void CursorPg::exec() {
+    finish();
+    std::vector<const char*> valores(bound_.size());
+    std::vector<int> tamanhos(bound_.size());
+    for (std::size_t i = 0; i < bound_.size(); ++i)
+        if (bound_[i]) {
+            valores[i] = bound_[i]->c_str();
+            tamanhos[i] = int(bound_[i]->size());
+        }
+    res_ = PQexecParams(conn_, sql_.c_str(), int(bound_.size()), nullptr, valores.data(), tamanhos.data(),
+                        nullptr, 0);
+    const ExecStatusType st = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        const QString t = pgMessage(res_, conn_);
+        finish();
+        throw CursorError{t};
+    }
+    rows_ = PQntuples(res_);
+    row_ = -1;
+    describe();
+}
+
+void CursorPg::describe() {
+    const int n = PQnfields(res_);
+    bool igual = int(types_.size()) == n;
+    for (int c = 0; igual && c < n; ++c)
+        igual = types_[std::size_t(c)] == PQftype(res_, c);
+    if (igual && record_.count() == n)
+        return;
+    types_.resize(std::size_t(n));
+    record_.clear();
+    for (int c = 0; c < n; ++c) {
+        const Oid t = PQftype(res_, c);
+        types_[std::size_t(c)] = t;
+        QSqlField f(decode(PQfname(res_, c)), tipoPg(t));
+        // a character type's modifier is its declared width plus 4
+        const int mod = PQfmod(res_, c);
+        if ((t == kVarchar || t == kBpchar) && mod > 4)
+            f.setLength(mod - 4);
+        else if (t == kChar)
+            f.setLength(1);
+        record_.append(f);
+    }
+}
+
+bool CursorPg::next() {
+    if (!res_ || row_ + 1 >= rows_) {
+        row_ = rows_;
+        return false;
+    }
+    ++row_;
+    return true;
+}
+
+void CursorPg::finish() {
+    PQclear(res_);
+    res_ = nullptr;
+    rows_ = 0;
+    row_ = -1;
+}
+
+std::string_view CursorPg::raw(int c) const {
+    return std::string_view(PQgetvalue(res_, row_, c), std::size_t(PQgetlength(res_, row_, c)));
+}
+
+QString CursorPg::decode(std::string_view bytes) const {
+    return utf8_ ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                 : paraQString(std::string(bytes));
+}
+
+bool CursorPg::isNull(int c) { return PQgetisnull(res_, row_, c) != 0; }
+
+QVariant CursorPg::value(int c) {
+    const QMetaType tipo = record_.field(c).metaType();
+    if (isNull(c))
+        return QVariant(tipo);
+    const std::string_view v = raw(c);
+    bool ok = true;
+    switch (types_[std::size_t(c)]) {
+    case kBool:
+        return QVariant(v == "t");
+    case kInt2:
+    case kInt4:
+        return QVariant(int(integer(c, ok)));
+    case kInt8:
+    case kOid:
+        return QVariant(qlonglong(integer(c, ok)));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(floating(c, ok));
+    case kDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(v.data(), qsizetype(v.size())), Qt::ISODate));
+    case kTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(v.data(), qsizetype(v.size())), Qt::ISODateWithMs));
+    case kTimestamp:
+    case kTimestampTz:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(v.data(), qsizetype(v.size())),
+                                              Qt::ISODateWithMs));
+    case kBytea: {
+        std::size_t n = 0;
+        unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(res_, row_, c)), &n);
+        if (!b)
+            throw CursorError{QStringLiteral("cannot decode the bytes of column %1").arg(c + 1)};
+        QByteArray a(reinterpret_cast<const char*>(b), qsizetype(n));
+        PQfreemem(b);
+        return QVariant(a);
+    }
+    default:
+        return QVariant(decode(v));
+    }
+}
+
+std::string_view CursorPg::text(int c, std::string& tmp) {
+    const std::string_view v = raw(c);
+    if (!utf8_ || ascii(v))
+        return v; // Windows-1252 as stored, or ASCII: the same bytes
+    tmp = utf8ParaWin1252(v);
+    return tmp;
+}
+
+long long CursorPg::integer(int c, bool& ok) {
+    const std::string_view v = raw(c);
+    long long n = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    ok = r.ec == std::errc() && r.ptr == v.data() + v.size();
+    if (!ok)
+        return value(c).toLongLong(&ok);
+    return n;
+}
+
+double CursorPg::floating(int c, bool& ok) {
+    const std::string_view v = raw(c);
+    double d = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+    ok = r.ec == std::errc() && r.ptr == v.data() + v.size();
+    return ok ? d : 0.0;
 }
 
 } // namespace zel::db_p

@@ -195,10 +195,13 @@ ProviderSettings odbc(const ConnectionString& cs, const QString& provider) {
     s.engine = Engine::Odbc;
     s.driver = QStringLiteral("QODBC");
     exigeDriver(provider, s.driver, "libqt6sql6-odbc");
-    QStringList partes;
+    QStringList partes, fonte;
     for (const auto& [k, v] : cs.pairs()) {
         if (igual(k, "Provider"))
             continue;
+        for (const char* onde : {"DSN", "Driver", "Server", "Servername", "Port", "Database"})
+            if (igual(k, onde))
+                fonte << k + u'=' + v;
         QString chave = k;
         if (igual(k, "User ID"))
             chave = QStringLiteral("UID");
@@ -209,6 +212,7 @@ ProviderSettings odbc(const ConnectionString& cs, const QString& provider) {
     if (partes.isEmpty())
         falha(QStringLiteral("the connection string for provider %1 holds no ODBC connection string").arg(provider));
     s.databaseName = partes.join(u';');
+    s.source = fonte.join(u';');
     s.probeSql = QStringLiteral("SELECT 1");
     return s;
 }
@@ -231,7 +235,8 @@ QString ProviderSettings::describe() const {
                    ? QStringLiteral("the Oracle database %1").arg(databaseName)
                    : QStringLiteral("the Oracle database (through ODBC)");
     case Engine::Odbc:
-        return QStringLiteral("the ODBC data source");
+        return source.isEmpty() ? QStringLiteral("the ODBC data source")
+                                : QStringLiteral("the ODBC data source %1").arg(source);
     }
     return {};
 }

@@ -35,6 +35,7 @@ struct ZELPLATAFORMA_EXPORT ProviderSettings {
     QString options;      // QSqlDatabase::setConnectOptions
     QString probeSql;     // answered only by a live session
     QStringList secrets;  // every secret of the string, for scrubbing texts
+    QString source;       // ODBC: the keys that say which database, for describe
 
     // For error texts: the engine and where it lies, never a password.
     QString describe() const;

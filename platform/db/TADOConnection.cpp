@@ -1,6 +1,7 @@
 #include "platform/db/TADOConnection.h"
 
 #include "platform/core/Win1252.h"
+#include "platform/db/Cursor_p.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOQuery.h"
 #include "platform/os/File.h"
@@ -100,6 +101,7 @@ void TADOConnection::Open() {
     const QString name = QStringLiteral("zel.TADOConnection.%1.%2").arg(++proximoNome).arg(objectName());
     openSession(s, name);
     adoptSession(std::move(s), name);
+    prepareSession();
     runAfterConnect();
 }
 
@@ -161,6 +163,16 @@ void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
     thread_ = QThread::currentThread();
     open_ = true;
     ++generation_;
+}
+
+void TADOConnection::prepareSession() {
+    try {
+        db_p::prepareSession(db_);
+    } catch (const db_p::CursorError& e) {
+        Close();
+        throw EADOError(paraWin1252(scrub(QStringLiteral("cannot connect to %1: %2").arg(settings_.describe(), e.text))),
+                        false);
+    }
 }
 
 void TADOConnection::runAfterConnect() {

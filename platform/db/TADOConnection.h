@@ -85,6 +85,7 @@ private:
     ProviderSettings resolveSettings() const;
     void openSession(const ProviderSettings& s, const QString& name);
     void adoptSession(ProviderSettings&& s, const QString& name);
+    void prepareSession();
     void runAfterConnect();
 
     bool open_ = false;

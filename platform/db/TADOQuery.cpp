@@ -35,19 +35,23 @@ void TADOQuery::SetSQL(const QStringList& lines) {
     Close();
     releaseStatement();
     sql_ = lines;
-    db_p::SqlPosicional p = db_p::paraPosicional(SQLText());
-    positionalSql_ = std::move(p.sql);
-    positionalNames_ = std::move(p.nomes);
-    Parameters.Sync(positionalNames_);
+    positional_ = db_p::toPositional(SQLText());
+    Parameters.Sync(positional_.names);
 }
 
 QString TADOQuery::label() const {
     return objectName().isEmpty() ? QStringLiteral("the query") : QStringLiteral("the query ") + objectName();
 }
 
+QString TADOQuery::where() const {
+    if (!connection_ || connection_->settings().driver.isEmpty())
+        return label();
+    return label() + QStringLiteral(" on ") + connection_->settings().describe();
+}
+
 void TADOQuery::fail(const QString& what, const QString& reason) {
     const bool perdida = connection_->closeIfLost(); // may release stmt_
-    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, label(), connection_->scrub(reason));
+    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->scrub(reason));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
     throw EADOError(paraWin1252(texto), perdida);
@@ -56,9 +60,9 @@ void TADOQuery::fail(const QString& what, const QString& reason) {
 void TADOQuery::prepare() {
     stmt_.reset();
     try {
-        stmt_ = db_p::Cursor::prepara(connection_->database(), positionalSql_);
-    } catch (const db_p::FalhaCursor& f) {
-        fail(QStringLiteral("prepare"), f.texto);
+        stmt_ = db_p::Cursor::prepare(connection_->database(), positional_);
+    } catch (const db_p::CursorError& f) {
+        fail(QStringLiteral("prepare"), f.text);
     }
     record_ = stmt_->record();
     preparedGeneration_ = connection_->generation();
@@ -79,10 +83,10 @@ void TADOQuery::Open() {
     row_ = 0;
     const char* etapa = "open";
     try {
-        for (std::size_t i = 0; i < positionalNames_.size(); ++i) {
-            const TParameter* p = Parameters.FindParam(positionalNames_[i]);
+        for (std::size_t i = 0; i < positional_.names.size(); ++i) {
+            const TParameter* p = Parameters.FindParam(positional_.names[i]);
             if (!p)
-                throw EADOError("cannot open " + paraWin1252(label()) + ": parameter '" + positionalNames_[i] +
+                throw EADOError("cannot open " + paraWin1252(label()) + ": parameter '" + positional_.names[i] +
                                     "' not found",
                                 false);
             stmt_->bind(int(i), p->Value);
@@ -103,12 +107,12 @@ void TADOQuery::Open() {
                 linha.push_back(stmt_->value(c));
             rows_.push_back(std::move(linha));
         }
-    } catch (const db_p::FalhaCursor& f) {
+    } catch (const db_p::CursorError& f) {
         active_ = false;
         eof_ = true;
         if (stmt_)
             stmt_->finish();
-        fail(QString::fromLatin1(etapa), f.texto);
+        fail(QString::fromLatin1(etapa), f.text);
     }
     // Every row is here: the statement lets the database go.
     stmt_->finish();
@@ -131,9 +135,9 @@ void TADOQuery::Next() {
     if (CursorLocation == TCursorLocation::clUseServer) {
         try {
             eof_ = !stmt_->next();
-        } catch (const db_p::FalhaCursor& f) {
+        } catch (const db_p::CursorError& f) {
             Close();
-            fail(QStringLiteral("read"), f.texto);
+            fail(QStringLiteral("read"), f.text);
         }
         return;
     }
@@ -161,8 +165,8 @@ QVariant TADOQuery::FieldValue(int column) const {
 QVariant TADOQuery::FieldByName(QStringView name) const {
     const int i = FindField(name);
     if (i < 0)
-        throw EDatabaseError(paraWin1252(label()) + ": Field '" + paraWin1252(name.toString()) +
-                             "' not found");
+        throw EDatabaseError(paraWin1252(where()) + ": Field '" +
+                             paraWin1252(name.toString()) + "' not found");
     return FieldValue(i);
 }
 

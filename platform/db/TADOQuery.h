@@ -11,6 +11,7 @@
 #include "zelplataforma_export.h"
 #include "platform/core/Exception.h"
 #include "platform/db/TParameters.h"
+#include "platform/db/db_p.h"
 
 #include <QObject>
 #include <QSqlRecord>
@@ -75,12 +76,12 @@ private:
     void releaseStatement();   // the connection is closing
     void prepare();
     QString label() const;
+    QString where() const; // the label and the database
     [[noreturn]] void fail(const QString& what, const QString& reason);
 
     TADOConnection* connection_ = nullptr;
     QStringList sql_;
-    QString positionalSql_;
-    std::vector<std::string> positionalNames_;
+    db_p::PositionalSql positional_;
     std::unique_ptr<db_p::Cursor> stmt_;
     quint64 preparedGeneration_ = 0;
     quint64 prepares_ = 0;

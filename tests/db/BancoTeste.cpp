@@ -36,7 +36,7 @@ QString conexaoPg() {
     return s;
 }
 
-BancoTeste::BancoTeste(Motor motor) : motor_(motor) {
+BancoTeste::BancoTeste(Motor motor, const QString& encoding) : motor_(motor) {
     if (motor == Motor::SQLite) {
         conexao_ = QStringLiteral("Provider=SQLite;Data Source=") + pasta_.filePath(QStringLiteral("zel.db"));
     } else {
@@ -46,7 +46,12 @@ BancoTeste::BancoTeste(Motor motor) : motor_(motor) {
         admin.Mode = zel::ConnectMode::ReadWrite;
         admin.ConnectionString = cs.toString();
         admin.Open();
-        admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(nomePg_));
+        if (encoding.isEmpty())
+            admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(nomePg_));
+        else
+            admin.Execute(QStringLiteral("CREATE DATABASE %1 ENCODING '%2' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                         "TEMPLATE template0")
+                              .arg(nomePg_, encoding));
         cs.set(QStringLiteral("Database"), nomePg_);
         conexao_ = cs.toString();
     }

@@ -25,7 +25,9 @@ QString conexaoPg();
 
 class BancoTeste {
 public:
-    explicit BancoTeste(Motor motor);
+    // On PostgreSQL, encoding names the database's encoding (SQL_ASCII,
+    // LATIN1...); empty, the server's default.
+    explicit BancoTeste(Motor motor, const QString& encoding = QString());
     ~BancoTeste();
 
     Motor motor() const { return motor_; }

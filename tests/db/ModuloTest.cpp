@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <algorithm>
 #include <set>
 
@@ -280,6 +281,60 @@ TEST_P(Modulo, connect_error_raises_from_the_callers_step) {
     apontaPara(banco->conexao());
     EXPECT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
     EXPECT_EQ(buscas, 2);
+}
+
+TEST_P(Modulo, errors_name_the_database_and_what_is_missing) {
+    // The name the errors give the database: its file, or its server's.
+    const auto cs = zel::ConnectionString::parse(banco->conexao());
+    const std::string onde = (GetParam() == Motor::SQLite ? cs.value({"Data Source"}) : cs.value({"Database"}))
+                                 .value_or(QString())
+                                 .toStdString();
+    BancoTeste faltando(GetParam());
+    try {
+        faltando.criaEsquema();
+        faltando.escrita().Execute(QStringLiteral("ALTER TABLE CONSUMIDOR DROP COLUMN CDCLIENTE"));
+        faltando.escrita().Execute(QStringLiteral("DROP TABLE COMANDAZEL"));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    const auto fc = zel::ConnectionString::parse(faltando.conexao());
+    const std::string ondeFaltando =
+        (GetParam() == Motor::SQLite ? fc.value({"Data Source"}) : fc.value({"Database"})).value_or(QString()).toStdString();
+
+    auto contemTudo = [](const std::string& t, std::initializer_list<std::string> partes) {
+        std::string minusculo = t;
+        std::transform(minusculo.begin(), minusculo.end(), minusculo.begin(), ::tolower);
+        for (std::string p : partes) {
+            std::transform(p.begin(), p.end(), p.begin(), ::tolower);
+            if (minusculo.find(p) == std::string::npos)
+                return ::testing::AssertionFailure() << "\"" << t << "\" lacks \"" << p << "\"";
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    apontaPara(faltando.conexao());
+    conecta();
+    const zel::OleVariant lista = getConsComan(QStringLiteral("0001"));
+    ASSERT_TRUE(lista.isText());
+    EXPECT_TRUE(contemTudo(lista.AsString(), {ondeFaltando, "CDCLIENTE", "CONSUMIDOR"}));
+    EXPECT_TRUE(contemTudo(consultaComandaMifare(QStringLiteral("04A1B2C3D4E5F69000")).texto,
+                           {ondeFaltando, "COMANDAZEL"}));
+
+    if (GetParam() != Motor::SQLite)
+        return;
+    // a file that is no database at all
+    rdmTecladoGenerico->adcTecladoGenerico->Close();
+    QFile f(QString::fromStdString(onde));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    apontaPara(banco->conexao());
+    try {
+        conecta();
+        ADD_FAILURE() << "connected to a file that is no database";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(contemTudo(e.what(), {onde, "not a database"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(motores, Modulo, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), nomeDoMotor);
