@@ -6,10 +6,11 @@
 #include "platform/cds/DataPacket.h"
 #include "platform/cds/TClientDataSet.h"
 
+#include "../os/NomesNaPasta.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -92,19 +93,7 @@ protected:
         cds.LoadFromFile(em(n));
         return cds.FieldByName("CDFILIAL").AsString();
     }
-    std::string nomes() const {
-        std::vector<std::string> v;
-        DIR* d = ::opendir(dir_.c_str());
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                v.push_back(e->d_name);
-        ::closedir(d);
-        std::sort(v.begin(), v.end());
-        std::string s;
-        for (const auto& n : v)
-            s += n + " ";
-        return s;
-    }
+    std::string nomes() const { return nomesNaPasta(dir_); }
     struct stat estado(const std::string& n) const {
         struct stat st {};
         ::lstat(em(n).c_str(), &st);
@@ -194,12 +183,7 @@ TEST_F(ZelparamArquivos, write_refuses_and_changes_nothing_where_it_may_not_keep
     EXPECT_EQ(filial("de-nobody/P.CDS"), "0001");
     EXPECT_EQ(filial("P.CDS"), "0001");
     EXPECT_EQ(nomes(), "P.CDS de-nobody ");
-    DIR* d = ::opendir(nobodyDir.c_str());
-    int n = 0;
-    while (dirent* e = ::readdir(d))
-        n += e->d_name[0] != '.';
-    ::closedir(d);
-    EXPECT_EQ(n, 1) << "a temporary file was left in " << nobodyDir;
+    EXPECT_EQ(nomesNaPasta(nobodyDir), "P.CDS ");
 }
 
 TEST_F(ZelparamArquivos, show_reads_a_large_packet_and_help_tells_of_hard_links) {

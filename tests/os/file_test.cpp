@@ -4,12 +4,13 @@
 
 #include "platform/os/File.h"
 
+#include "NomesNaPasta.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -45,20 +46,7 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    // The names in the folder, sorted: a temporary file left behind shows.
-    std::string nomes() const {
-        std::vector<std::string> v;
-        DIR* d = ::opendir(dir_.c_str());
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                v.push_back(e->d_name);
-        ::closedir(d);
-        std::sort(v.begin(), v.end());
-        std::string s;
-        for (const auto& n : v)
-            s += n + " ";
-        return s;
-    }
+    std::string nomes() const { return nomesNaPasta(dir_); }
     std::string erroDe(const std::function<void()>& f) {
         try {
             f();
