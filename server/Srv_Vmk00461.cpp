@@ -2,6 +2,7 @@
 
 #include "host/dll/Conexao.h"
 #include "platform/core/Win1252.h"
+#include "platform/db/EADOError.h"
 #include "platform/db/TADOConnection.h"
 #include "platform/db/TADOQuery.h"
 #include "platform/db/TDataSetProvider.h"
@@ -63,6 +64,23 @@ std::string mensagemDe(const std::exception& e) {
 }
 
 const zel::Exception kSemModulo("the comanda data module has not been created");
+
+// Runs a read once more on a new session when it found its session gone (a
+// server restart, a pooler that dropped the link): the statements only read,
+// so a second run changes nothing, and the station's lookup succeeds as soon
+// as the server is back instead of failing once on the dead session. A new
+// session that cannot be had fails the read with the connect's reason.
+template <class Leitura>
+auto comSessao(Leitura leitura) {
+    try {
+        return leitura();
+    } catch (const zel::EADOError& e) {
+        if (!e.connectionLost())
+            throw;
+    }
+    rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    return leitura();
+}
 
 } // namespace
 
@@ -126,7 +144,7 @@ zel::OleVariant getConsComan(const QString& stCdFilial) {
             throw kSemModulo;
         rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(
             zel::paraWin1252(stCdFilial));
-        zel::DataPacket p = rdmTecladoGenerico->dspConsComan->GetData();
+        zel::DataPacket p = comSessao([] { return rdmTecladoGenerico->dspConsComan->GetData(); });
         confereColunas(p, *rdmTecladoGenerico->adcTecladoGenerico);
         return zel::OleVariant(std::move(p));
     } catch (const std::exception& e) {
@@ -143,7 +161,10 @@ ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare) {
         zel::TADOQuery* q = rdmTecladoGenerico->adqComandaMifare;
         q->Close();
         q->Parameters.ParamByName("P_CDCARTAOMIFARE").SetValue(zel::paraWin1252(stCdCartaoMifare));
-        q->Open();
+        comSessao([q] {
+            q->Open();
+            return 0;
+        });
         // Left open on its result; the next lookup closes it.
         if (q->Eof())
             return {true, std::string()};

@@ -26,7 +26,14 @@ void roda(zel::TADOConnection& c, const QString& sql, const QVariantList& valore
 
 } // namespace
 
-std::string nomeMotor(Motor m) { return m == Motor::SQLite ? "SQLite" : "PostgreSQL"; }
+std::string nomeMotor(Motor m) {
+    switch (m) {
+    case Motor::SQLite: return "SQLite";
+    case Motor::PostgreSQL: return "PostgreSQL";
+    case Motor::Odbc: return "ODBC";
+    }
+    return "?";
+}
 
 QString conexaoPg() {
     const QString s = qEnvironmentVariable("ZEL_TEST_PG");
@@ -54,7 +61,22 @@ BancoTeste::BancoTeste(Motor motor, const QString& encoding) : motor_(motor) {
                               .arg(nomePg_, encoding));
         cs.set(QStringLiteral("Database"), nomePg_);
         conexao_ = cs.toString();
+        if (motor == Motor::Odbc)
+            conexao_ = QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=%1;Port=%2;"
+                                      "Database=%3;UID=%4;PWD=%5")
+                           .arg(cs.value({"Host"}).value_or(QString()), cs.value({"Port"}).value_or(QString()),
+                                nomePg_, cs.value({"User ID"}).value_or(QString()),
+                                cs.value({"Password"}).value_or(QString()));
+        conexaoEscrita_ = cs.toString();
     }
+    if (conexaoEscrita_.isEmpty())
+        conexaoEscrita_ = conexao_;
+}
+
+QString BancoTeste::nome() const {
+    if (motor_ == Motor::SQLite)
+        return pasta_.filePath(QStringLiteral("zel.db"));
+    return nomePg_;
 }
 
 BancoTeste::~BancoTeste() {
@@ -77,7 +99,7 @@ zel::TADOConnection& BancoTeste::escrita() {
         escrita_ = std::make_unique<zel::TADOConnection>();
         escrita_->setObjectName(QStringLiteral("fixture"));
         escrita_->Mode = zel::ConnectMode::ReadWrite;
-        escrita_->ConnectionString = conexao_;
+        escrita_->ConnectionString = conexaoEscrita_;
     }
     escrita_->SetConnected(true);
     return *escrita_;
@@ -128,8 +150,8 @@ void BancoTeste::preencheFixture() {
 }
 
 void BancoTeste::derrubaSessoes() {
-    if (motor_ != Motor::PostgreSQL)
-        throw std::runtime_error("only a PostgreSQL server has sessions to end");
+    if (motor_ == Motor::SQLite)
+        throw std::runtime_error("only a server has sessions to end");
     zel::TADOConnection admin;
     admin.Mode = zel::ConnectMode::ReadWrite;
     admin.ConnectionString = conexaoPg();

@@ -14,7 +14,9 @@
 
 namespace teste {
 
-enum class Motor { SQLite, PostgreSQL };
+// Odbc: a database on the PostgreSQL test server, reached by the module
+// through unixODBC and Debian's PostgreSQL ODBC driver.
+enum class Motor { SQLite, PostgreSQL, Odbc };
 
 std::string nomeMotor(Motor m);
 inline void PrintTo(Motor m, std::ostream* os) { *os << nomeMotor(m); }
@@ -33,6 +35,8 @@ public:
     Motor motor() const { return motor_; }
     // The module's form of the connection string, password included.
     QString conexao() const { return conexao_; }
+    // The database's name: its file, or its name on the server.
+    QString nome() const;
     // A read-write connection for building fixtures.
     zel::TADOConnection& escrita();
     // Runs one statement with bound values on the fixture connection.
@@ -51,6 +55,7 @@ private:
     QTemporaryDir pasta_;
     QString conexao_;
     QString nomePg_;
+    QString conexaoEscrita_; // the fixtures' own string (Qt's PostgreSQL driver for Odbc)
     std::unique_ptr<zel::TADOConnection> escrita_;
 };
 

@@ -84,6 +84,18 @@ protected:
 
 std::string nomeDoMotor(const ::testing::TestParamInfo<Motor>& i) { return teste::nomeMotor(i.param); }
 
+// Whether t holds every one of the parts, case ignored.
+::testing::AssertionResult contemTudo(const std::string& t, std::initializer_list<std::string> partes) {
+    std::string minusculo = t;
+    std::transform(minusculo.begin(), minusculo.end(), minusculo.begin(), ::tolower);
+    for (std::string p : partes) {
+        std::transform(p.begin(), p.end(), p.begin(), ::tolower);
+        if (minusculo.find(p) == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << t << "\" lacks \"" << p << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(Modulo, queries_keep_their_sql_line_by_line) {
     const QStringList lista = rdmTecladoGenerico->adqConsComan->SQL();
     ASSERT_EQ(lista.size(), 11);
@@ -243,7 +255,8 @@ TEST_P(Modulo, failure_is_returned_and_a_healthy_connection_stays) {
     conecta();
     const zel::OleVariant lista = getConsComan(QStringLiteral("0001"));
     ASSERT_TRUE(lista.isText());
-    EXPECT_NE(lista.AsString().find("COMANDAVEN"), std::string::npos) << lista.AsString();
+    // PostgreSQL's own message names the table in lower case
+    EXPECT_TRUE(contemTudo(lista.AsString(), {"COMANDAVEN"}));
     const ComandaMifare r = consultaComandaMifare(QStringLiteral("04A1B2C3D4E5F69000"));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.texto.find("adqComandaMifare"), std::string::npos) << r.texto;
@@ -284,11 +297,8 @@ TEST_P(Modulo, connect_error_raises_from_the_callers_step) {
 }
 
 TEST_P(Modulo, errors_name_the_database_and_what_is_missing) {
-    // The name the errors give the database: its file, or its server's.
-    const auto cs = zel::ConnectionString::parse(banco->conexao());
-    const std::string onde = (GetParam() == Motor::SQLite ? cs.value({"Data Source"}) : cs.value({"Database"}))
-                                 .value_or(QString())
-                                 .toStdString();
+    // The name the errors give the database: its file, or its name on the server.
+    const std::string onde = banco->nome().toStdString();
     BancoTeste faltando(GetParam());
     try {
         faltando.criaEsquema();
@@ -297,20 +307,7 @@ TEST_P(Modulo, errors_name_the_database_and_what_is_missing) {
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    const auto fc = zel::ConnectionString::parse(faltando.conexao());
-    const std::string ondeFaltando =
-        (GetParam() == Motor::SQLite ? fc.value({"Data Source"}) : fc.value({"Database"})).value_or(QString()).toStdString();
-
-    auto contemTudo = [](const std::string& t, std::initializer_list<std::string> partes) {
-        std::string minusculo = t;
-        std::transform(minusculo.begin(), minusculo.end(), minusculo.begin(), ::tolower);
-        for (std::string p : partes) {
-            std::transform(p.begin(), p.end(), p.begin(), ::tolower);
-            if (minusculo.find(p) == std::string::npos)
-                return ::testing::AssertionFailure() << "\"" << t << "\" lacks \"" << p << "\"";
-        }
-        return ::testing::AssertionSuccess();
-    };
+    const std::string ondeFaltando = faltando.nome().toStdString();
 
     apontaPara(faltando.conexao());
     conecta();
@@ -337,40 +334,56 @@ TEST_P(Modulo, errors_name_the_database_and_what_is_missing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(motores, Modulo, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), nomeDoMotor);
+INSTANTIATE_TEST_SUITE_P(motores, Modulo, ::testing::Values(Motor::SQLite, Motor::PostgreSQL, Motor::Odbc),
+                         nomeDoMotor);
 
 // Only a server has sessions that can be lost.
 class ModuloPg : public Modulo {};
 
-TEST_P(ModuloPg, lost_session_is_closed_and_the_next_connect_starts_afresh) {
+TEST_P(ModuloPg, lost_session_is_replaced_within_the_call) {
     EXPECT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
     banco->derrubaSessoes();
 
     conecta(); // still believed open: no connect here
     EXPECT_EQ(buscas, 1);
-    const ComandaMifare falha = consultaComandaMifare(QStringLiteral("04A1B2C3D4E5F69000"));
-    EXPECT_FALSE(falha.ok);
-    EXPECT_NE(falha.texto.find("lost"), std::string::npos) << falha.texto;
-    EXPECT_FALSE(rdmTecladoGenerico->adcTecladoGenerico->Connected());
-
-    // The next caller connects again, with the string fetched anew, and the
-    // card query is prepared on the new session.
-    EXPECT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
+    // The lookup meets the dead session, which is closed; it runs again on
+    // a new session, with the string fetched anew and the card query
+    // prepared there.
+    const ComandaMifare r = consultaComandaMifare(QStringLiteral("04A1B2C3D4E5F69000"));
+    EXPECT_TRUE(r.ok) << r.texto;
+    EXPECT_EQ(r.texto, "1");
+    EXPECT_TRUE(rdmTecladoGenerico->adcTecladoGenerico->Connected());
     EXPECT_EQ(buscas, 2);
     EXPECT_EQ(rdmTecladoGenerico->adqComandaMifare->prepareCount(), 2u);
     EXPECT_EQ(comandas("0001").size(), 8u);
 }
 
-TEST_P(ModuloPg, lost_session_during_the_list_is_returned_then_rebuilt) {
+TEST_P(ModuloPg, lost_session_during_the_list_is_replaced_within_the_call) {
     EXPECT_EQ(comandas("0001").size(), 8u);
     banco->derrubaSessoes();
     const zel::OleVariant r = getConsComan(QStringLiteral("0001"));
-    ASSERT_TRUE(r.isText());
-    EXPECT_FALSE(rdmTecladoGenerico->adcTecladoGenerico->Connected());
-    EXPECT_EQ(comandas("0001").size(), 8u);
+    ASSERT_TRUE(r.isPacket()) << r.AsString();
+    EXPECT_EQ(r.AsPacket().rowCount(), 8u);
+    EXPECT_EQ(rdmTecladoGenerico->adcTecladoGenerico->generation(), 2u);
 }
 
-TEST_P(ModuloPg, password_never_shows_in_an_error) {
+TEST_P(ModuloPg, a_session_that_cannot_be_replaced_fails_with_the_reason) {
+    EXPECT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
+    banco->derrubaSessoes();
+    apontaPara(QStringLiteral("Provider=Nothing"));
+    const ComandaMifare r = consultaComandaMifare(QStringLiteral("04A1B2C3D4E5F69000"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.texto.find("Nothing"), std::string::npos) << r.texto;
+    EXPECT_FALSE(rdmTecladoGenerico->adcTecladoGenerico->Connected());
+    apontaPara(banco->conexao());
+    EXPECT_EQ(cartao(QStringLiteral("04A1B2C3D4E5F69000")).texto, "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(motores, ModuloPg, ::testing::Values(Motor::PostgreSQL, Motor::Odbc), nomeDoMotor);
+
+class ModuloSenha : public Modulo {};
+
+TEST_P(ModuloSenha, password_never_shows_in_an_error) {
     const QString senha = QStringLiteral("s3nh@-Secreta;x");
     auto cs = zel::ConnectionString::parse(banco->conexao());
     cs.set(QStringLiteral("Password"), senha);
@@ -385,6 +398,6 @@ TEST_P(ModuloPg, password_never_shows_in_an_error) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(motores, ModuloPg, ::testing::Values(Motor::PostgreSQL), nomeDoMotor);
+INSTANTIATE_TEST_SUITE_P(motores, ModuloSenha, ::testing::Values(Motor::PostgreSQL), nomeDoMotor);
 
 } // namespace
