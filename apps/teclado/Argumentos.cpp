@@ -113,6 +113,8 @@ Argumentos leArgumentos(int argc, const char* const* argv) {
             a.tempoMs = segundosEmMs(opcao, valor());
         else if (opcao == "--help" || opcao == "-h")
             semValor(a.ajuda);
+        else if (opcao == "--version")
+            semValor(a.versao);
         else if (arg.starts_with("-"))
             falha("unknown option " + std::string(opcao));
         else
@@ -151,7 +153,8 @@ std::string textoUso() {
            "                      {CLICK:NAME} {WAIT:MS} {SHOT}, {{} and {}} for braces\n"
            "  --screenshot FILE   save the keypad as PNG once shown, and at {SHOT}\n"
            "  --tempo S           give up after S seconds (exit status 3)\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "  --version           the version\n";
 }
 
 } // namespace teclado

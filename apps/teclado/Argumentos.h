@@ -27,6 +27,7 @@ struct Argumentos {
     std::string screenshot; // a file path, as given
     std::optional<int> tempoMs;
     bool ajuda = false;
+    bool versao = false;
 
     // Texts that Windows-1252 cannot hold whole, one line each, for the
     // operator's information; they are passed with "?" in their place.

@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
         std::cout << teclado::textoUso();
         return 0;
     }
+    if (a.versao) {
+        std::cout << "teclado " << ZEL_VERSAO << "\n";
+        return 0;
+    }
     for (const std::string& aviso : a.avisos)
         std::cerr << "teclado: " << aviso << std::endl;
 

@@ -6,7 +6,9 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
@@ -118,16 +120,73 @@ QStringList EsquemaZel::ddl() {
     };
 }
 
+namespace {
+
+// The table's name as the database lists it (PostgreSQL folds unquoted
+// names to lower case), or an empty text when it is not there.
+QString nomeNaBase(const QStringList& listadas, const QString& tabela) {
+    for (const QString& h : listadas)
+        if (h.compare(tabela, Qt::CaseInsensitive) == 0)
+            return h;
+    return {};
+}
+
+} // namespace
+
 QStringList EsquemaZel::existentes(zel::TADOConnection& conexao) {
     conexao.checkUsable(QStringLiteral("list the tables"));
     const QStringList ha = conexao.database().tables(QSql::Tables);
     QStringList r;
     for (const QString& t : tabelas())
-        for (const QString& h : ha)
-            if (h.compare(t, Qt::CaseInsensitive) == 0) {
-                r << t;
-                break;
+        if (!nomeNaBase(ha, t).isEmpty())
+            r << t;
+    return r;
+}
+
+QStringList EsquemaZel::colunas(const QString& tabela) {
+    // Read from the DDL itself, so that the check cannot drift from it:
+    // each column is an indented line "NAME TYPE".
+    static const QRegularExpression coluna(QStringLiteral("^\\s+([A-Z][A-Z0-9_]*)\\s+[A-Z]"),
+                                           QRegularExpression::MultilineOption);
+    const QString inicio = QStringLiteral("CREATE TABLE ") + tabela + QStringLiteral(" (");
+    QStringList r;
+    for (const QString& sql : ddl()) {
+        if (!sql.startsWith(inicio))
+            continue;
+        for (auto it = coluna.globalMatch(sql); it.hasNext();) {
+            const QString nome = it.next().captured(1);
+            if (nome != QLatin1String("PRIMARY"))
+                r << nome;
+        }
+    }
+    return r;
+}
+
+std::vector<TabelaVerificada> EsquemaZel::verifica(zel::TADOConnection& conexao) {
+    conexao.checkUsable(QStringLiteral("check the tables"));
+    QSqlDatabase db = conexao.database();
+    const QStringList ha = db.tables(QSql::Tables);
+    std::vector<TabelaVerificada> r;
+    for (const QString& t : tabelas()) {
+        TabelaVerificada v;
+        v.nome = t;
+        const QString nome = nomeNaBase(ha, t);
+        v.existe = !nome.isEmpty();
+        if (v.existe) {
+            const QSqlRecord registro = db.record(nome);
+            for (const QString& c : colunas(t)) {
+                bool tem = false;
+                for (int i = 0; i < registro.count() && !tem; ++i)
+                    tem = registro.fieldName(i).compare(c, Qt::CaseInsensitive) == 0;
+                if (!tem)
+                    v.colunasFaltando << c;
             }
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + t) && q.next())
+                v.linhas = q.value(0).toLongLong();
+        }
+        r.push_back(std::move(v));
+    }
     return r;
 }
 

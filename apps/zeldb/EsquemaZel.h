@@ -26,6 +26,14 @@ struct ResumoDemo {
     std::vector<CartaoDemo> cartoes;
 };
 
+// What check found of one table.
+struct TabelaVerificada {
+    QString nome;
+    bool existe = false;
+    QStringList colunasFaltando; // of those the schema declares
+    qint64 linhas = -1;          // -1 when it could not be counted
+};
+
 class EsquemaZel {
 public:
     // The tables in creation order.
@@ -39,6 +47,11 @@ public:
     // any of them that exists first; without it, an existing table is an
     // error that names it.
     static void cria(zel::TADOConnection& conexao, bool recriar);
+    // The columns the schema declares for one of the tables, in order.
+    static QStringList colunas(const QString& tabela);
+    // Each of the four tables: whether it is there, the declared columns it
+    // lacks, its row count. Reads only.
+    static std::vector<TabelaVerificada> verifica(zel::TADOConnection& conexao);
     // Fills the tables with the demo restaurant, in one transaction.
     static ResumoDemo preencheDemo(zel::TADOConnection& conexao);
 };

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -94,11 +96,13 @@ std::optional<std::string> text(std::string_view utf8, std::string& why) {
     return bytes;
 }
 
-} // namespace
+constexpr std::size_t kCount = std::size(kParameters);
 
-DataPacket StationParameters::fromAssignments(const std::vector<std::string>& assignments) {
-    constexpr std::size_t kCount = std::size(kParameters);
-    std::optional<std::string> given[kCount];
+// The value given for each parameter, in the table's order.
+using Given = std::array<std::optional<std::string>, kCount>;
+
+Given parseAssignments(const std::vector<std::string>& assignments) {
+    Given given;
     for (const std::string& a : assignments) {
         const auto eq = a.find('=');
         if (eq == std::string::npos)
@@ -113,72 +117,139 @@ DataPacket StationParameters::fromAssignments(const std::vector<std::string>& as
             throw Exception(std::string(kParameters[i].name) + " is given twice");
         given[i] = a.substr(eq + 1);
     }
+    return given;
+}
 
-    std::vector<FieldDef> fields;
-    std::vector<Value> values;
-    for (std::size_t i = 0; i < kCount; ++i) {
-        const Parameter& p = kParameters[i];
-        FieldDef f;
-        f.name = p.name;
-        const std::string where = std::string(p.name) + ": '" + given[i].value_or("") + "' ";
-        switch (p.kind) {
-        case Kind::Colour: {
-            f.type = FieldType::Int;
-            f.size = 4;
-            std::int32_t v = std::int32_t(p.colour);
-            if (given[i]) {
-                const auto c = colour(*given[i]);
-                if (!c)
-                    throw Exception(where + "is not a whole number of 32 bits (decimal, or hexadecimal after 0x)");
-                v = *c;
-            }
-            values.emplace_back(std::int64_t(v));
-            break;
-        }
-        case Kind::Flag: {
-            f.type = FieldType::Boolean;
-            f.size = 2;
-            bool v = false;
-            if (given[i]) {
-                const auto b = flag(*given[i]);
-                if (!b)
-                    throw Exception(where + "is not a flag (true or false)");
-                v = *b;
-            }
-            values.emplace_back(v);
-            break;
-        }
-        case Kind::Text: {
-            f.type = FieldType::String;
-            f.size = 1;
-            f.varying = true;
-            std::string v = p.text;
-            if (given[i]) {
-                std::string why;
-                const auto t = text(*given[i], why);
-                if (!t)
-                    throw Exception(where + why);
-                v = *t;
-            }
-            f.width = std::max(p.width, int(v.size()));
-            values.emplace_back(std::move(v));
-            break;
-        }
-        }
-        fields.push_back(std::move(f));
+// The parameter's value: the one given, checked and converted, else the
+// keypad's own for a missing file.
+Value valueOf(const Parameter& p, const std::optional<std::string>& given) {
+    const std::string where = std::string(p.name) + ": '" + given.value_or("") + "' ";
+    switch (p.kind) {
+    case Kind::Colour: {
+        if (!given)
+            return std::int64_t(std::int32_t(p.colour));
+        const auto c = colour(*given);
+        if (!c)
+            throw Exception(where + "is not a whole number of 32 bits (decimal, or hexadecimal after 0x)");
+        return std::int64_t(*c);
     }
+    case Kind::Flag: {
+        if (!given)
+            return false;
+        const auto b = flag(*given);
+        if (!b)
+            throw Exception(where + "is not a flag (true or false)");
+        return *b;
+    }
+    case Kind::Text: {
+        if (!given)
+            return std::string(p.text);
+        std::string why;
+        auto t = text(*given, why);
+        if (!t)
+            throw Exception(where + why);
+        return std::move(*t);
+    }
+    }
+    return Null{};
+}
 
-    // The platform's locale of the station: Portuguese (Brazil).
+// The field the keypad's parameter file declares for the parameter, wide
+// enough for the value.
+FieldDef fieldOf(const Parameter& p, const Value& v) {
+    FieldDef f;
+    f.name = p.name;
+    switch (p.kind) {
+    case Kind::Colour:
+        f.type = FieldType::Int;
+        f.size = 4;
+        break;
+    case Kind::Flag:
+        f.type = FieldType::Boolean;
+        f.size = 2;
+        break;
+    case Kind::Text:
+        f.type = FieldType::String;
+        f.size = 1;
+        f.varying = true;
+        f.width = std::max(p.width, int(std::get<std::string>(v).size()));
+        break;
+    }
+    return f;
+}
+
+// The platform's locale of the station: Portuguese (Brazil).
+Property localePtBr() {
     Property lcid;
     lcid.name = "LCID";
     lcid.type = 0x01;
     lcid.size = 4;
     const std::int32_t ptBr = 1046;
     lcid.values.emplace_back(reinterpret_cast<const char*>(&ptBr), 4);
+    return lcid;
+}
 
-    DataPacketBuilder b(std::move(fields), {lcid});
+DataPacket oneRow(std::vector<FieldDef> fields, std::vector<Property> properties,
+                  const std::vector<Value>& values) {
+    DataPacketBuilder b(std::move(fields), std::move(properties));
     b.addRow();
     for (std::size_t i = 0; i < values.size(); ++i)
         b.set(i, values[i]);
     return b.finish();
+}
+
+// Whether a field the file already has can take the parameter's value.
+bool holds(const FieldDef& f, Kind kind) {
+    switch (kind) {
+    case Kind::Colour:
+        return f.type == FieldType::Int && f.size >= 4;
+    case Kind::Flag:
+        return f.type == FieldType::Boolean;
+    case Kind::Text:
+        return f.type == FieldType::String;
+    }
+    return false;
+}
+
+} // namespace
+
+DataPacket StationParameters::fromAssignments(const std::vector<std::string>& assignments) {
+    const Given given = parseAssignments(assignments);
+    std::vector<FieldDef> fields;
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        values.push_back(valueOf(kParameters[i], given[i]));
+        fields.push_back(fieldOf(kParameters[i], values.back()));
+    }
+    return oneRow(std::move(fields), {localePtBr()}, values);
+}
+
+DataPacket StationParameters::merge(const DataPacket& file, const std::vector<std::string>& assignments) {
+    const Given given = parseAssignments(assignments);
+    if (file.rowCount() != 1)
+        throw Exception("holds " + std::to_string(file.rowCount()) +
+                        " rows; a station parameter file has one");
+    std::vector<FieldDef> fields = file.fields();
+    std::vector<Value> values;
+    for (std::size_t c = 0; c < fields.size(); ++c)
+        values.push_back(file.value(0, c));
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (!given[i])
+            continue;
+        const Parameter& p = kParameters[i];
+        Value v = valueOf(p, given[i]);
+        const int at = file.indexOf(p.name);
+        if (at < 0) {
+            fields.push_back(fieldOf(p, v));
+            values.push_back(std::move(v));
+            continue;
+        }
+        FieldDef& f = fields[std::size_t(at)];
+        if (!holds(f, p.kind))
+            throw Exception("its field " + f.name + " is not of the type the keypad reads " + p.name + " as");
+        if (p.kind == Kind::Text)
+            f.width = std::max(f.width, int(std::get<std::string>(v).size()));
+        values[std::size_t(at)] = std::move(v);
+    }
+    return oneRow(std::move(fields), file.properties(), values);
 }

@@ -1,7 +1,7 @@
 // zelparam: the station administrator's tool for client-dataset files.
 //
 //   zelparam show [--json] FILE
-//   zelparam write [--xml] FILE FIELD=VALUE ...
+//   zelparam write [--xml] FILE FIELD=VALUE ...   (an existing file: only those fields change)
 
 #include "PacketText.h"
 #include "StationParameters.h"
@@ -10,10 +10,13 @@
 #include "platform/cds/CdsWriter.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Win1252.h"
+#include "platform/os/File.h"
 
 #include <QString>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +28,19 @@ const char kUsage[] =
     "\n"
     "show   prints the fields and rows of a client-dataset file (binary or XML),\n"
     "       as a table or, with --json, as one JSON object.\n"
-    "write  writes a station parameter file of one row (binary, or XML with --xml).\n"
+    "write  changes the fields given in a station parameter file of one row.\n"
     "       Fields: INCOR1..INCOR6 (colours, decimal or 0x00BBGGRR), CDFILIAL,\n"
     "       CDCAIXA, IDESQUEMA, IDTIPOPROX (texts), UTILIZAIMPFIS (true or false).\n"
-    "       A field not given takes the keypad's value for a missing file.\n"
+    "       An existing file keeps its encoding, its other fields (those this\n"
+    "       tool does not know too) and their values; --xml makes it XML.\n"
+    "       A new file is binary, or XML with --xml, and a field not given\n"
+    "       takes the keypad's value for a missing file.\n"
     "       The file is replaced whole, through a temporary file in its folder: it\n"
     "       keeps its mode and owner (or nothing is written), a symbolic link's\n"
     "       target is replaced, and a hard link is broken (its other names keep the\n"
-    "       old file). A FIFO, device or folder is refused.\n";
+    "       old file). A FIFO, device or folder is refused.\n"
+    "\n"
+    "zelparam --version prints the version.\n";
 
 int usage(const char* why) {
     std::fprintf(stderr, "zelparam: %s\n%s", why, kUsage);
@@ -69,13 +77,34 @@ int show(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The file as it is, when there is one: its packet and its encoding.
+struct Existing {
+    zel::DataPacket packet;
+    zel::PacketEncoding encoding = zel::PacketEncoding::Binary;
+};
+
+std::optional<Existing> readExisting(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found)
+        return std::nullopt;
+    // Anything else that is there, readable or not, is read, so that what is
+    // wrong with it is said rather than the file replaced.
+    const std::string bytes = zel::readWholeFile(file);
+    try {
+        return Existing{zel::CdsReader::readBytes(bytes), zel::CdsReader::encodingOf(bytes)};
+    } catch (const zel::Exception& e) {
+        throw zel::Exception("cannot read the data packet " + file + ": " + e.what());
+    }
+}
+
 int write(const std::vector<std::string>& args) {
     zel::PacketEncoding encoding = zel::PacketEncoding::Binary;
+    bool xml = false;
     std::string file;
     std::vector<std::string> assignments;
     for (const auto& a : args) {
         if (a == "--xml")
-            encoding = zel::PacketEncoding::Xml;
+            xml = true;
         else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos)
             return usage(("unknown option " + a).c_str());
         else if (file.empty())
@@ -87,7 +116,17 @@ int write(const std::vector<std::string>& args) {
         return usage("write needs a FILE");
     // Everything is checked before the file is touched; writeFile then
     // replaces it whole.
-    const zel::DataPacket p = StationParameters::fromAssignments(assignments);
+    zel::DataPacket p = StationParameters::fromAssignments(assignments);
+    if (const std::optional<Existing> old = readExisting(file)) {
+        encoding = old->encoding;
+        try {
+            p = StationParameters::merge(old->packet, assignments);
+        } catch (const zel::Exception& e) {
+            throw zel::Exception(file + " " + e.what());
+        }
+    }
+    if (xml)
+        encoding = zel::PacketEncoding::Xml;
     zel::CdsWriter::writeFile(file, p, encoding);
     return 0;
 }
@@ -106,6 +145,10 @@ int main(int argc, char** argv) {
             return write(args);
         if (command == "--help" || command == "-h" || command == "help") {
             print(kUsage);
+            return 0;
+        }
+        if (command == "--version") {
+            std::printf("zelparam %s\n", ZEL_VERSAO);
             return 0;
         }
         return usage(("unknown command " + command).c_str());

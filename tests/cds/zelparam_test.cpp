@@ -263,3 +263,109 @@ TEST_F(Zelparam, unreadable_files_and_usage) {
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err.substr(0, 35), "zelparam: unknown command erase\nusa");
 }
+
+namespace {
+
+// A station's file as another tool left it: two of the keypad's fields, one
+// it does not read, the locale property; one row.
+FieldDef field(const char* name, FieldType type, int width = 0) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.varying = type == FieldType::String;
+    f.size = f.varying ? 1 : 4;
+    f.width = width;
+    return f;
+}
+
+DataPacket stationFile(FieldType cdfilialType = FieldType::String, int rows = 1) {
+    const FieldDef incor1 = field("INCOR1", FieldType::Int);
+    const FieldDef cdfilial = field("CDFILIAL", cdfilialType, cdfilialType == FieldType::String ? 4 : 0);
+    const FieldDef nome = field("NMESTACAO", FieldType::String, 20);
+    Property lcid{"LCID", 0x01, 4, {std::string("\x16\x04\0\0", 4)}};
+    DataPacketBuilder b({incor1, cdfilial, nome}, {lcid});
+    for (int r = 0; r < rows; ++r) {
+        b.addRow();
+        b.setInt(0, 3355443);
+        if (cdfilialType == FieldType::String)
+            b.setBytes(1, "0001");
+        else
+            b.setInt(1, 1);
+        b.setBytes(2, "Caixa do sal\xE3o");
+    }
+    return b.finish();
+}
+
+} // namespace
+
+TEST_F(Zelparam, write_on_a_file_changes_only_the_fields_named) {
+    const struct {
+        PacketEncoding was;
+        bool xmlOption;
+        PacketEncoding becomes;
+    } cases[] = {
+        {PacketEncoding::Binary, false, PacketEncoding::Binary},
+        {PacketEncoding::Xml, false, PacketEncoding::Xml},
+        {PacketEncoding::Binary, true, PacketEncoding::Xml},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.was) * 10 + c.xmlOption);
+        const std::string path = file("PARAMETROSZEL.CDS");
+        const DataPacket before = stationFile();
+        CdsWriter::writeFile(path, before, c.was);
+        std::vector<std::string> args = {"write", path, "CDFILIAL=00007", "IDTIPOPROX=9"};
+        if (c.xmlOption)
+            args.insert(args.begin() + 1, "--xml");
+        const Outcome r = zelparam(args);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(CdsReader::encodingOf(slurp(path)), c.becomes);
+
+        const DataPacket after = CdsReader::readFile(path);
+        ASSERT_EQ(after.rowCount(), 1u);
+        ASSERT_EQ(after.fields().size(), 4u);
+        EXPECT_EQ(after.properties(), before.properties());
+        // Kept: the field and the value it was not asked to change, the field
+        // it does not know.
+        EXPECT_EQ(after.fields()[0], before.fields()[0]);
+        EXPECT_EQ(after.value(0, 0), Value(std::int64_t(3355443)));
+        EXPECT_EQ(after.fields()[2], before.fields()[2]);
+        EXPECT_EQ(after.value(0, 2), Value(std::string("Caixa do sal\xE3o")));
+        // Changed, widened to hold the longer value; added at the end.
+        EXPECT_EQ(after.value(0, 1), Value(std::string("00007")));
+        EXPECT_EQ(after.fields()[1].width, 5);
+        EXPECT_EQ(after.fields()[3].name, "IDTIPOPROX");
+        EXPECT_EQ(after.value(0, 3), Value(std::string("9")));
+        fs::remove(path);
+    }
+}
+
+TEST_F(Zelparam, write_refuses_a_file_it_cannot_merge_into_and_leaves_it) {
+    const std::string path = file("PARAMETROSZEL.CDS");
+    const struct {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {CdsWriter::toBinary(stationFile(FieldType::String, 2)), "holds 2 rows; a station parameter file has one"},
+        {CdsWriter::toBinary(stationFile(FieldType::Int)), "its field CDFILIAL is not of the type the keypad reads"},
+        {std::string("\x96\x19\xE0\xBD\x01\0\0\0", 8), "cannot read the data packet"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const Outcome r = zelparam({"write", path, "CDFILIAL=0002"});
+        EXPECT_EQ(r.rc, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(path), c.bytes) << c.says;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << c.says;
+    }
+}
+
+TEST_F(Zelparam, help_and_version_on_standard_output) {
+    for (const char* a : {"--help", "-h", "--version"}) {
+        const Outcome r = zelparam({a});
+        EXPECT_EQ(r.rc, 0) << a;
+        EXPECT_TRUE(r.err.empty()) << a << ": " << r.err;
+        EXPECT_FALSE(r.out.empty()) << a;
+    }
+    EXPECT_EQ(zelparam({"--version"}).out, "zelparam " ZEL_VERSAO "\n");
+}

@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,6 +114,39 @@ TEST_P(zeldb_init, demo_serves_the_search_and_the_card_reader) {
 INSTANTIATE_TEST_SUITE_P(motores, zeldb_init, ::testing::Values(Motor::SQLite, Motor::PostgreSQL),
                          [](const auto& i) { return teste::nomeMotor(i.param); });
 
+class zeldb_check : public ::testing::TestWithParam<Motor> {};
+
+TEST_P(zeldb_check, counts_the_rows_and_names_what_is_missing) {
+    std::unique_ptr<teste::BancoTeste> banco;
+    try {
+        banco = std::make_unique<teste::BancoTeste>(GetParam());
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    banco->preencheFixture();
+    const QStringList args = {QStringLiteral("check"), QStringLiteral("--conexao"), banco->conexao()};
+    Saida s = zeldb(args);
+    ASSERT_EQ(s.rc, 0) << s.out << s.err;
+    for (const char* t : {"CONSUMIDOR", "VENDAREST", "COMANDAVEN", "COMANDAZEL"})
+        EXPECT_TRUE(QString::fromStdString(s.out).contains(
+            QRegularExpression(QStringLiteral("\\n  %1 +[1-9][0-9]* rows\\n").arg(QLatin1String(t)))))
+            << t << " in " << s.out;
+    EXPECT_EQ(s.out.find("Password"), std::string::npos) << s.out;
+
+    // DDL, which PostgreSQL does not prepare: run as it is.
+    for (const char* sql : {"DROP TABLE VENDAREST", "ALTER TABLE CONSUMIDOR DROP COLUMN NRTELEFCONS"}) {
+        QSqlQuery q(banco->escrita().database());
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << ": " << q.lastError().text().toStdString();
+    }
+    s = zeldb(args);
+    EXPECT_EQ(s.rc, 1) << s.out << s.err;
+    EXPECT_NE(s.out.find("  VENDAREST   missing\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("zeldb: missing: CONSUMIDOR.NRTELEFCONS, VENDAREST\n"), std::string::npos) << s.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(motores, zeldb_check, ::testing::Values(Motor::SQLite, Motor::PostgreSQL),
+                         [](const auto& i) { return teste::nomeMotor(i.param); });
+
 TEST(zeldb, without_conexao_uses_the_station_setting) {
     QTemporaryDir dir;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -122,7 +158,14 @@ TEST(zeldb, without_conexao_uses_the_station_setting) {
 }
 
 TEST(zeldb, bad_usage_and_bad_string_are_reported) {
+    for (const char* a : {"--help", "-h", "--version"}) {
+        const Saida ajuda = zeldb({QLatin1String(a)});
+        EXPECT_EQ(ajuda.rc, 0) << a;
+        EXPECT_TRUE(ajuda.err.empty()) << a << ": " << ajuda.err;
+        EXPECT_NE(ajuda.out.find(a[2] == 'v' ? "zeldb 1" : "zeldb check"), std::string::npos) << ajuda.out;
+    }
     EXPECT_EQ(zeldb({}).rc, 2);
+    EXPECT_EQ(zeldb({QStringLiteral("check"), QStringLiteral("--demo")}).rc, 2);
     EXPECT_EQ(zeldb({QStringLiteral("drop")}).rc, 2);
     EXPECT_EQ(zeldb({QStringLiteral("init"), QStringLiteral("--conexao")}).rc, 2);
     const Saida s = zeldb({QStringLiteral("init"), QStringLiteral("--conexao"),
