@@ -84,11 +84,15 @@ struct Existing {
 };
 
 std::optional<Existing> readExisting(const std::string& file) {
+    // Nothing there (a link to nothing included) makes a new file; what is
+    // not a regular file is the writer's to refuse.
     std::error_code ec;
-    if (std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found)
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type == std::filesystem::file_type::not_found ||
+        (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::unknown))
         return std::nullopt;
-    // Anything else that is there, readable or not, is read, so that what is
-    // wrong with it is said rather than the file replaced.
+    // A regular file, readable or not, is read, so that what is wrong with
+    // it is said rather than the file replaced.
     const std::string bytes = zel::readWholeFile(file);
     try {
         return Existing{zel::CdsReader::readBytes(bytes), zel::CdsReader::encodingOf(bytes)};

@@ -248,8 +248,9 @@ TEST_F(Conector, transmit_retries_once_after_a_reset_or_a_swap_and_names_what_fa
         ASSERT_TRUE(r) << caso.falha;
         EXPECT_EQ(r->ok, caso.erro.empty()) << caso.falha;
         EXPECT_EQ(r->error, caso.erro);
-        if (r->ok)
+        if (r->ok) {
             EXPECT_EQ(r->answer, std::string("\x90\x00", 2));
+        }
         const auto todas = pcsc->Reconexoes();
         EXPECT_EQ(std::vector<DWORD>(todas.begin() + static_cast<long>(antes), todas.end()),
                   caso.reconexoes)

@@ -227,8 +227,9 @@ TEST_F(Teclado, card_laid_under_an_open_window_is_read_once_it_closes) {
         EXPECT_EQ(s.status, 0) << caso.janela << "\n" << s.err;
         EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n") << caso.janela << "\n" << s.err;
         EXPECT_EQ(conta(s.err, "mensagem: "), caso.mensagem ? 1 : 0) << caso.janela << "\n" << s.err;
-        if (caso.mensagem)
+        if (caso.mensagem) {
             EXPECT_NE(s.err.find(caso.mensagem), std::string::npos) << s.err;
+        }
         cartao.Retira();
         std::this_thread::sleep_for(1000ms); // pcscd sees the reader empty
     }
