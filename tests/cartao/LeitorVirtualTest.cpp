@@ -10,6 +10,8 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <iostream>
 #include <winscard.h>
 
 #include <algorithm>
@@ -169,7 +171,13 @@ TEST_F(LeitorVirtual, no_event_after_the_component_is_freed) {
     // The watcher sees the card and posts it; the component goes before the
     // loop delivers it, and the card's removal comes after.
     QThread::msleep(500);
+    // Freeing cancels and joins the watcher: the GUI thread waits that long.
+    const auto inicio = std::chrono::steady_clock::now();
     conector.reset();
+    const auto livre = std::chrono::steady_clock::now() - inicio;
+    std::cout << "freeing an open component took "
+              << std::chrono::duration<double, std::milli>(livre).count() << " ms" << std::endl;
+    EXPECT_LT(livre, 500ms);
     RodaEventos(300ms);
     cartao->Retira();
     RodaEventos(800ms);

@@ -156,6 +156,31 @@ TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread
     EXPECT_LT(maiorLacunaMs, 500.0);
 }
 
+// Confirmed by hand while the card is still answering: the typed value
+// comes back without the card flag, and the answer that comes after the
+// keypad and its reader are gone reaches nothing.
+TEST_F(CartaoPcscd, value_confirmed_while_the_card_answers_is_handed_back_and_the_late_answer_dropped) {
+    auto lenta = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
+    lenta.atraso = 1500ms;
+    CartaoVirtual cartao(lenta);
+    std::string valor;
+    const auto inicio = std::chrono::steady_clock::now();
+    const bool ok = chama(valor, [&](QWidget* w) {
+        cartao.Coloca();
+        ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
+        QTest::keyClick(w, Qt::Key_1);
+        QTest::keyClick(w, Qt::Key_5);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1500ms) << "the call waited for the card";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(valor, "15");
+    EXPECT_FALSE(boMifare);
+    QTest::qWait(2000); // the answer comes now, to no one
+    EXPECT_FALSE(boMifare);
+    EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
+}
+
 TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_station_scheme) {
     auto muda = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
     muda.resposta = CartaoVirtual::Resposta::Nenhuma;
