@@ -118,15 +118,15 @@ void TfrmTecladoGenerico::InicializaCartaoMifare() {
     // The handlers reach the component through the global, never the sender,
     // and run through the dispatch guard like every event of the dialog.
     auto* eventos = eventosCartao_;
-    cartaoMifare->OnCardInserted = [this, eventos](QObject* s) {
-        eventos->entrega([this, s] { insercaoCartaoMifare(s); }, true);
+    const auto liga = [this, eventos](void (TfrmTecladoGenerico::*handler)(QObject*),
+                                      bool insercao) {
+        return [this, eventos, handler, insercao](QObject* s) {
+            eventos->entrega([this, s, handler] { (this->*handler)(s); }, insercao);
+        };
     };
-    cartaoMifare->OnCardActive = [this, eventos](QObject* s) {
-        eventos->entrega([this, s] { ativaCartaoMifare(s); }, false);
-    };
-    cartaoMifare->OnCardRemoved = [this, eventos](QObject* s) {
-        eventos->entrega([this, s] { remocaoCartaoMifare(s); }, false);
-    };
+    cartaoMifare->OnCardInserted = liga(&TfrmTecladoGenerico::insercaoCartaoMifare, true);
+    cartaoMifare->OnCardActive = liga(&TfrmTecladoGenerico::ativaCartaoMifare, false);
+    cartaoMifare->OnCardRemoved = liga(&TfrmTecladoGenerico::remocaoCartaoMifare, false);
     cartaoMifare->OnCardResponse = [this, eventos](QObject* s,
                                                    const Pkg_Wbn00738::TCardResponse& r) {
         eventos->entrega([this, s, r] { respostaCartaoMifare(s, r); }, false);

@@ -132,51 +132,53 @@ private:
                 }
                 known = SCARD_STATE_UNAWARE;
             }
-
-            SCARD_READERSTATE state{};
-            state.szReader = reader_.c_str();
-            state.dwCurrentState = known;
-            const LONG rv = backend_->GetStatusChange(context.Get(), kStatusWaitMs, &state, 1);
-            if (rv == SCARD_E_TIMEOUT || rv == SCARD_E_CANCELLED)
-                continue;
-            if (rv != SCARD_S_SUCCESS) {
-                // The daemon stopped, the reader went, or the context died:
-                // the card is gone with them. Start over with a new context.
-                setPresent(false);
-                forget(context);
-                if (!pause(kRetryPause))
-                    break;
-                continue;
-            }
-
-            const DWORD seen = state.dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
-            if (seen & (SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE | SCARD_STATE_IGNORE)) {
-                // Reader unplugged: wait for it to come back.
-                setPresent(false);
-                known = seen;
-                if (!pause(kRetryPause))
-                    break;
-                continue;
-            }
-            const bool now = (seen & SCARD_STATE_PRESENT) != 0;
-            // The upper 16 bits count the reader's card events: a card taken
-            // away and another laid between two looks still shows as present.
-            const bool swapped = now && present_ && known != SCARD_STATE_UNAWARE &&
-                                 (seen >> 16) != (known >> 16);
-            if (swapped)
-                setPresent(false);
-            setPresent(now);
-            if (seen == known && !(state.dwEventState & SCARD_STATE_CHANGED)) {
-                // A wait that returns at once with nothing new must not spin.
-                if (!pause(kRetryPause))
-                    break;
-            }
-            known = seen;
+            if (!look(context, known))
+                break;
         }
         forget(context);
         std::lock_guard lock(mutex_);
         finished_ = true;
         wake_.notify_all();
+    }
+
+    // One status wait and what it tells; false when asked to stop meanwhile.
+    bool look(PcscContext& context, DWORD& known) {
+        SCARD_READERSTATE state{};
+        state.szReader = reader_.c_str();
+        state.dwCurrentState = known;
+        const LONG rv = backend_->GetStatusChange(context.Get(), kStatusWaitMs, &state, 1);
+        if (rv == SCARD_E_TIMEOUT || rv == SCARD_E_CANCELLED)
+            return true;
+        if (rv != SCARD_S_SUCCESS) {
+            // The daemon stopped, the reader went, or the context died: the
+            // card is gone with them. Start over with a new context.
+            setPresent(false);
+            forget(context);
+            return pause(kRetryPause);
+        }
+        const DWORD seen = state.dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+        if (seen & (SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE | SCARD_STATE_IGNORE)) {
+            // Reader unplugged: wait for it to come back.
+            setPresent(false);
+            known = seen;
+            return pause(kRetryPause);
+        }
+        reportCard(seen, known);
+        const bool nothingNew = seen == known && !(state.dwEventState & SCARD_STATE_CHANGED);
+        known = seen;
+        // A wait that returns at once with nothing new must not spin.
+        return !nothingNew || pause(kRetryPause);
+    }
+
+    void reportCard(DWORD seen, DWORD known) {
+        const bool now = (seen & SCARD_STATE_PRESENT) != 0;
+        // The upper 16 bits count the reader's card events: a card taken
+        // away and another laid between two looks still shows as present.
+        const bool swapped = now && present_ && known != SCARD_STATE_UNAWARE &&
+                             (seen >> 16) != (known >> 16);
+        if (swapped)
+            setPresent(false);
+        setPresent(now);
     }
 
     const std::shared_ptr<PcscBackend> backend_;
@@ -469,6 +471,10 @@ struct TPCSCConnector::Impl {
         report(state, [response](Impl& d, const auto& s) { d.answered(s, response); });
     }
 
+    static TCardResponse failed(const char* call, LONG rv) {
+        return TCardResponse{false, false, {}, std::string(call) + ": " + PcscErrorText(rv), rv};
+    }
+
     static TCardResponse transmit(PcscCard& card, const std::string& apdu, ReadState& state) {
         std::vector<BYTE> answer(kAnswerSize);
         DWORD length = 0;
@@ -480,25 +486,12 @@ struct TPCSCConnector::Impl {
                                            reinterpret_cast<const BYTE*>(apdu.data()),
                                            static_cast<DWORD>(apdu.size()), answer.data(), &length);
         };
-        const auto failed = [](const char* call, LONG rv) {
-            return TCardResponse{false, false, {}, std::string(call) + ": " + PcscErrorText(rv), rv};
-        };
         LONG rv = send();
         if (rv == SCARD_W_RESET_CARD || rv == SCARD_E_NOT_TRANSACTED || rv == SCARD_W_REMOVED_CARD) {
-            DWORD initialization = SCARD_LEAVE_CARD;
-            if (rv != SCARD_W_RESET_CARD) {
-                // Another card laid within the reader's poll time is taken
-                // for the one before, still powered: once the reader has
-                // looked again, only a reset powers the new card (leaving
-                // it makes no driver call).
-                if (!state.wait(kSwapWait))
-                    return {};
-                initialization = SCARD_RESET_CARD;
-            }
-            // Otherwise another application reset the shared card: take the
-            // reset and send once more.
-            rv = PcscExit::Exiting() ? SCARD_E_CANCELLED
-                                     : card.Reconnect(SCARD_SHARE_SHARED, kProtocols, initialization);
+            const std::optional<LONG> again = recover(card, rv, state);
+            if (!again)
+                return {}; // abandoned meanwhile: nobody reads it
+            rv = *again;
             if (rv != SCARD_S_SUCCESS)
                 return failed("SCardReconnect", rv);
             rv = send();
@@ -513,6 +506,24 @@ struct TPCSCConnector::Impl {
         return TCardResponse{true, false,
                              std::string(reinterpret_cast<const char*>(answer.data()), length), {},
                              SCARD_S_SUCCESS};
+    }
+
+    // Makes the card take the command once more after `why`: the
+    // reconnect's result, nothing when the read was abandoned meanwhile.
+    static std::optional<LONG> recover(PcscCard& card, LONG why, ReadState& state) {
+        DWORD initialization = SCARD_LEAVE_CARD; // another application reset the shared card
+        if (why != SCARD_W_RESET_CARD) {
+            // Another card laid within the reader's poll time is taken for
+            // the one before, still powered: once the reader has looked
+            // again, only a reset powers the new card (leaving it makes no
+            // driver call).
+            if (!state.wait(kSwapWait))
+                return std::nullopt;
+            initialization = SCARD_RESET_CARD;
+        }
+        if (PcscExit::Exiting())
+            return std::nullopt;
+        return card.Reconnect(SCARD_SHARE_SHARED, kProtocols, initialization);
     }
 };
 
