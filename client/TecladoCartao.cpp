@@ -45,6 +45,18 @@ public:
         connect(&espera_, &QTimer::timeout, this, [this] { entregaRetidos(); });
     }
 
+    // A component's event bound to a handler of the dialog.
+    Pkg_Wbn00738::TNotifyEvent liga(void (TfrmTecladoGenerico::*handler)(QObject*), bool insercao) {
+        return [this, handler, insercao](QObject* s) {
+            entrega([d = dialogo_, s, handler] { (d->*handler)(s); }, insercao);
+        };
+    }
+    Pkg_Wbn00738::TResponseEvent ligaResposta() {
+        return [this](QObject* s, const Pkg_Wbn00738::TCardResponse& r) {
+            entrega([d = dialogo_, s, r] { d->respostaCartaoMifare(s, r); }, false);
+        };
+    }
+
     void entrega(std::function<void()> evento, bool insercao) {
         QWidget* porCima = janelaPorCima();
         if (!porCima && retidos_.empty()) {
@@ -118,19 +130,10 @@ void TfrmTecladoGenerico::InicializaCartaoMifare() {
     // The handlers reach the component through the global, never the sender,
     // and run through the dispatch guard like every event of the dialog.
     auto* eventos = eventosCartao_;
-    const auto liga = [this, eventos](void (TfrmTecladoGenerico::*handler)(QObject*),
-                                      bool insercao) {
-        return [this, eventos, handler, insercao](QObject* s) {
-            eventos->entrega([this, s, handler] { (this->*handler)(s); }, insercao);
-        };
-    };
-    cartaoMifare->OnCardInserted = liga(&TfrmTecladoGenerico::insercaoCartaoMifare, true);
-    cartaoMifare->OnCardActive = liga(&TfrmTecladoGenerico::ativaCartaoMifare, false);
-    cartaoMifare->OnCardRemoved = liga(&TfrmTecladoGenerico::remocaoCartaoMifare, false);
-    cartaoMifare->OnCardResponse = [this, eventos](QObject* s,
-                                                   const Pkg_Wbn00738::TCardResponse& r) {
-        eventos->entrega([this, s, r] { respostaCartaoMifare(s, r); }, false);
-    };
+    cartaoMifare->OnCardInserted = eventos->liga(&TfrmTecladoGenerico::insercaoCartaoMifare, true);
+    cartaoMifare->OnCardActive = eventos->liga(&TfrmTecladoGenerico::ativaCartaoMifare, false);
+    cartaoMifare->OnCardRemoved = eventos->liga(&TfrmTecladoGenerico::remocaoCartaoMifare, false);
+    cartaoMifare->OnCardResponse = eventos->ligaResposta();
     desconectaCartaoMifare();
     FechaCartaoMifare();
     cartaoMifare->Init();

@@ -45,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Cli_Vmk00461;
@@ -525,6 +526,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     exige(frmTecladoGenerico == nullptr, "the dialog outlives its call");
+    // A card read runs on a thread of its own that frees its context itself
+    // once its last call has returned: give it a moment.
+    for (int i = 0; i < 200 && e.pcsc->ContextosVivos() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     exige(cartaoMifare == nullptr && e.pcsc->ContextosVivos() == 0,
           "the card reader outlives its dialog");
     for (const auto& m : e.mensagens.mensagens())
