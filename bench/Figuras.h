@@ -186,6 +186,25 @@ inline bool filtrado() {
     return !filtro.empty() && filtro != "." && filtro != "all";
 }
 
+// Set-up that an instruction count leaves out (a database built on first
+// use), for its lifetime; nothing outside a count.
+class ForaDaContagem {
+public:
+    ForaDaContagem() : ativo_(filtrado()) {
+        if (ativo_)
+            CALLGRIND_TOGGLE_COLLECT;
+    }
+    ~ForaDaContagem() {
+        if (ativo_)
+            CALLGRIND_TOGGLE_COLLECT;
+    }
+    ForaDaContagem(const ForaDaContagem&) = delete;
+    ForaDaContagem& operator=(const ForaDaContagem&) = delete;
+
+private:
+    bool ativo_;
+};
+
 // The program's run: Google Benchmark's flags, then the figures in rounds
 // (or one of the modes above), then every other registered benchmark once,
 // for its table. Returns the number of figures that could not be measured.

@@ -133,6 +133,7 @@ struct Bancos {
     const QString& lista(int comandas) {
         QString& c = listas_[comandas];
         if (c.isEmpty()) {
+            zelbench::ForaDaContagem fora;
             c = dir.filePath(QStringLiteral("lista_%1.db").arg(comandas));
             criaBanco(c, comandas, 0);
         }
@@ -140,6 +141,7 @@ struct Bancos {
     }
     const QString& cartoes() {
         if (cartoes_.isEmpty()) {
+            zelbench::ForaDaContagem fora;
             cartoes_ = dir.filePath(QStringLiteral("cartoes.db"));
             criaBanco(cartoes_, 100, 1000000);
         }

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <charconv>
 #include <cstring>
@@ -539,10 +540,13 @@ namespace {
 // QXmlStreamReader takes time quadratic in the attributes of an element
 // (100,000 take half a minute); a station's rows have eleven. The bytes are
 // scanned before parsing and an element with more than this many is
-// refused. `at(i)` gives the i-th code unit of the document.
+// refused. `at(i)` gives the i-th code unit of the document, `find(i, c)`
+// the first position from i that holds c (n when none does). The scan
+// jumps from markup to markup and over quoted values; the line of an
+// element is counted only for the refusal.
 constexpr std::size_t kMaxAttributes = 1000;
 
-template <class At> void checkAttributeCounts(std::size_t n, At at) {
+template <class At, class Find> void checkAttributeCounts(std::size_t n, At at, Find find) {
     auto startsWith = [&](std::size_t i, std::string_view s) {
         if (n - i < s.size())
             return false;
@@ -551,35 +555,26 @@ template <class At> void checkAttributeCounts(std::size_t n, At at) {
                 return false;
         return true;
     };
-    auto skipPast = [&](std::size_t i, std::string_view end, std::size_t& line) {
-        for (; i < n && !startsWith(i, end); ++i)
-            line += at(i) == u'\n';
+    auto skipPast = [&](std::size_t i, std::string_view end) {
+        while (i < n && !startsWith(i, end))
+            i = find(i + 1, char16_t(end[0]));
         return std::min(n, i + end.size());
     };
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < n;) {
-        const char16_t c = at(i);
-        if (c != u'<') {
-            line += c == u'\n';
-            ++i;
-            continue;
-        }
-        if (startsWith(i, "<!--")) { i = skipPast(i, "-->", line); continue; }
-        if (startsWith(i, "<![CDATA[")) { i = skipPast(i, "]]>", line); continue; }
-        if (startsWith(i, "<!") || startsWith(i, "<?")) { i = skipPast(i, ">", line); continue; }
-        const std::size_t tagLine = line, tagAt = i;
+    for (std::size_t i = find(0, u'<'); i < n; i = find(i, u'<')) {
+        if (startsWith(i, "<!--")) { i = skipPast(i, "-->"); continue; }
+        if (startsWith(i, "<![CDATA[")) { i = skipPast(i, "]]>"); continue; }
+        if (startsWith(i, "<!") || startsWith(i, "<?")) { i = skipPast(i, ">"); continue; }
+        const std::size_t tagAt = i;
         std::size_t values = 0;
-        char16_t quote = 0;
         for (++i; i < n; ++i) {
             const char16_t t = at(i);
-            line += t == u'\n';
-            if (quote)
-                quote = t == quote ? 0 : quote;
-            else if (t == u'>')
+            if (t == u'>')
                 break;
-            else if (t == u'"' || t == u'\'') {
-                quote = t;
+            if (t == u'"' || t == u'\'') {
                 ++values;
+                i = find(i + 1, t);
+                if (i >= n)
+                    break;
             }
         }
         if (values > kMaxAttributes) {
@@ -590,7 +585,10 @@ template <class At> void checkAttributeCounts(std::size_t n, At at) {
                     break;
                 name.push_back(t < 0x80 ? char(t) : '?');
             }
-            throw PacketFault("the element " + name + " at line " + std::to_string(tagLine) +
+            std::size_t line = 1;
+            for (std::size_t k = 0; k < tagAt; ++k)
+                line += at(k) == u'\n';
+            throw PacketFault("the element " + name + " at line " + std::to_string(line) +
                               " has more than " + std::to_string(kMaxAttributes) + " attributes");
         }
         ++i;
@@ -599,16 +597,27 @@ template <class At> void checkAttributeCounts(std::size_t n, At at) {
 
 void checkAttributeCounts(std::string_view b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
-    if (b.starts_with("\xFE\xFF"))
-        return checkAttributeCounts(b.size() / 2, [p](std::size_t i) {
-            return char16_t((p[2 * i] << 8) | p[2 * i + 1]);
+    if (b.starts_with("\xFE\xFF") || b.starts_with("\xFF\xFE") || (b.size() > 1 && b[1] == '\0')) {
+        const bool big = b.starts_with("\xFE\xFF");
+        const std::size_t n = b.size() / 2;
+        auto at = [p, big](std::size_t i) {
+            return big ? char16_t((p[2 * i] << 8) | p[2 * i + 1]) : char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        };
+        return checkAttributeCounts(n, at, [&](std::size_t i, char16_t c) {
+            while (i < n && at(i) != c)
+                ++i;
+            return std::min(i, n);
         });
-    if (b.starts_with("\xFF\xFE") || (b.size() > 1 && b[1] == '\0'))
-        return checkAttributeCounts(b.size() / 2, [p](std::size_t i) {
-            return char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-        });
+    }
     // ASCII-compatible encodings: a byte of 0x80 and up is never markup.
-    checkAttributeCounts(b.size(), [p](std::size_t i) { return char16_t(p[i]); });
+    const std::size_t n = b.size();
+    checkAttributeCounts(n, [p](std::size_t i) { return char16_t(p[i]); },
+                         [p, n](std::size_t i, char16_t c) {
+                             if (i >= n)
+                                 return n;
+                             const void* q = std::memchr(p + i, int(c), n - i);
+                             return q ? std::size_t(static_cast<const unsigned char*>(q) - p) : n;
+                         });
 }
 
 bool declaresEncoding(std::string_view b) {
@@ -621,23 +630,35 @@ bool declaresEncoding(std::string_view b) {
 // for themselves in the platform's packets (a memo's lines), where a plain
 // XML parser would turn them into blanks: they become character references.
 // Only the bytes of tags are looked at; ASCII-compatible encodings only.
+// `out` is written only when something changes.
+constexpr auto kMarca = [] {
+    std::array<bool, 256> m{};
+    for (unsigned char c : {'"', '\'', '>', '\n', '\r', '\t'})
+        m[c] = true;
+    return m;
+}();
+
 bool protectAttributeBlanks(std::string_view in, std::string& out) {
-    bool changed = false;
     out.clear();
+    bool changed = false;
+    std::size_t copied = 0; // once changed, in[0, copied) is in out
+    auto protect = [&](std::size_t at, char t) {
+        if (!changed)
+            out.reserve(in.size() + in.size() / 16);
+        changed = true;
+        out.append(in.substr(copied, at - copied));
+        out += t == '\n' ? "&#10;" : t == '\r' ? "&#13;" : "&#9;";
+        copied = at + 1;
+    };
     std::size_t i = 0;
     auto skipTo = [&](std::string_view end) {
         const auto at = in.find(end, i);
-        const std::size_t stop = at == std::string_view::npos ? in.size() : at + end.size();
-        out.append(in.substr(i, stop - i));
-        i = stop;
+        i = at == std::string_view::npos ? in.size() : at + end.size();
     };
     while (i < in.size()) {
-        const char c = in[i];
-        if (c != '<') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
+        i = in.find('<', i);
+        if (i == std::string_view::npos)
+            break;
         const std::string_view rest = in.substr(i);
         if (rest.starts_with("<!--")) { skipTo("-->"); continue; }
         if (rest.starts_with("<![CDATA[")) { skipTo("]]>"); continue; }
@@ -645,25 +666,27 @@ bool protectAttributeBlanks(std::string_view in, std::string& out) {
         if (rest.starts_with("<!")) { skipTo(">"); continue; }
         char quote = 0;
         for (; i < in.size(); ++i) {
+            // Only quotes, blanks and '>' matter in a tag.
+            while (i < in.size() && !kMarca[static_cast<unsigned char>(in[i])])
+                ++i;
+            if (i == in.size())
+                break;
             const char t = in[i];
             if (quote) {
                 if (t == quote)
                     quote = 0;
-                else if (t == '\n' || t == '\r' || t == '\t') {
-                    out += t == '\n' ? "&#10;" : t == '\r' ? "&#13;" : "&#9;";
-                    changed = true;
-                    continue;
-                }
+                else if (t == '\n' || t == '\r' || t == '\t')
+                    protect(i, t);
             } else if (t == '"' || t == '\'') {
                 quote = t;
             } else if (t == '>') {
-                out.push_back(t);
                 ++i;
                 break;
             }
-            out.push_back(t);
         }
     }
+    if (changed)
+        out.append(in.substr(copied));
     return changed;
 }
 
