@@ -42,20 +42,11 @@ sqlite3* handleSqlite(const QSqlDatabase& db) {
     return nullptr;
 }
 
-// A read-only connection cannot finish what a writer left, and SQLite only
-// says "attempt to write a readonly database" at every statement: the
-// schema is read once at connect, and a failure says what is wrong with
-// the file.
-QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return {};
-    }
-    sqlite3* h = handleSqlite(db);
-    const int codigo = h ? sqlite3_extended_errcode(h) : 0;
-    const QString texto = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unknown error");
-    switch (codigo) {
+// What SQLite's "attempt to write a readonly database" stands for when a
+// read-only connection meets what a writer left: the text for the last
+// error of the handle, or nothing when it was another.
+QString motivoSomenteLeitura(sqlite3* h, const QString& caminho) {
+    switch (h ? sqlite3_extended_errcode(h) : 0) {
     case SQLITE_READONLY_ROLLBACK:
         return QStringLiteral("the file holds an unfinished transaction (a program stopped while it "
                               "wrote it) that must be rolled back, which a read-only connection "
@@ -68,10 +59,25 @@ QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
         return QStringLiteral("it is a WAL-mode database, which needs its shared-memory file %1-shm "
                               "and write-ahead log %1-wal, and this user may not create or write "
                               "them (%2): let the station's user write the folder, or turn WAL off")
-            .arg(caminho, texto);
+            .arg(caminho, QString::fromUtf8(sqlite3_errmsg(h)));
     default:
-        return texto;
+        return {};
     }
+}
+
+// SQLite says the above only at the first statement that reads: the schema
+// is read once at connect, so that the connect itself says it.
+QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return {};
+    }
+    sqlite3* h = handleSqlite(db);
+    const QString motivo = motivoSomenteLeitura(h, caminho);
+    if (!motivo.isEmpty())
+        return motivo;
+    return h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unknown error");
 }
 
 } // namespace
@@ -223,7 +229,7 @@ void TADOConnection::Execute(const QString& sql) {
         erro = q.lastError();
     }
     const bool perdida = closeIfLost();
-    QString texto = QStringLiteral("cannot %1: %2").arg(oQue, scrub(erro.text().trimmed()));
+    QString texto = QStringLiteral("cannot %1: %2").arg(oQue, driverText(erro.text().trimmed()));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
     throw EADOError(paraWin1252(texto), perdida);
@@ -236,6 +242,10 @@ Engine TADOConnection::engine() const {
 
 QSqlDatabase TADOConnection::database() const { return db_; }
 
+QString TADOConnection::driverText(const QString& text) const {
+    return motivoSqlite_.isEmpty() ? scrub(text) : motivoSqlite_;
+}
+
 QString TADOConnection::scrub(const QString& text) const {
     // The string of the next connect may already hold other secrets.
     QStringList s = secrets_;
@@ -247,8 +257,13 @@ QString TADOConnection::scrub(const QString& text) const {
 }
 
 bool TADOConnection::closeIfLost() {
+    motivoSqlite_.clear();
     if (!open_)
         return true;
+    // A writer may have died mid-transaction since the connect: the
+    // statement's own error, before the probe below replaces it.
+    if (settings_.engine == Engine::SQLite)
+        motivoSqlite_ = motivoSomenteLeitura(handleSqlite(db_), settings_.databaseName);
     // Qt's SQLite driver reports every failed step as a connection error,
     // so the error's type cannot be trusted.
     bool perdida = false;

@@ -71,6 +71,11 @@ public:
     // trivial statement fails too; the drivers' error types do not tell) and
     // then closes the connection. True when it did.
     bool closeIfLost();
+    // The reason of the command that failed, for its message, after
+    // closeIfLost: the driver's text masked (scrub), or on SQLite what a
+    // read-only connection found a writer left (an unfinished transaction,
+    // a WAL database it may not open).
+    QString driverText(const QString& text) const;
 
     // Raises unless the connection is open and used from its own thread.
     void checkUsable(const QString& what) const;
@@ -94,6 +99,7 @@ private:
     QSqlDatabase db_;
     ProviderSettings settings_;
     QStringList secrets_;
+    QString motivoSqlite_; // closeIfLost's finding, for driverText
     QThread* thread_ = nullptr;
     std::vector<TADOQuery*> queries_;
 };

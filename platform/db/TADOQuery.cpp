@@ -51,7 +51,7 @@ QString TADOQuery::where() const {
 
 void TADOQuery::fail(const QString& what, const QString& reason) {
     const bool perdida = connection_->closeIfLost(); // may release stmt_
-    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->scrub(reason));
+    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->driverText(reason));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
     throw EADOError(paraWin1252(texto), perdida);

@@ -129,10 +129,8 @@ TEST_F(Estacao, masking_never_garbles_a_message) {
                   QString::fromUtf8(c.mascarado));
 }
 
-TEST_F(Estacao, a_database_left_mid_transaction_says_so) {
-    const std::string banco = pasta_ + "/zel.db";
-    criaBanco(banco, false);
-    // A writer that dies inside its transaction leaves a hot journal.
+// A writer that dies inside its transaction leaves a hot journal.
+void escritorMorreNaTransacao(const std::string& banco) {
     const pid_t filho = ::fork();
     if (filho == 0) {
         sqlite3* db = nullptr;
@@ -143,10 +141,30 @@ TEST_F(Estacao, a_database_left_mid_transaction_says_so) {
     int status = 0;
     ASSERT_EQ(::waitpid(filho, &status, 0), filho);
     ASSERT_EQ(::access((banco + "-journal").c_str(), F_OK), 0);
-    EXPECT_EQ(conecta(), "cannot connect to the SQLite database " + banco +
-                             ": the file holds an unfinished transaction (a program stopped while it "
-                             "wrote it) that must be rolled back, which a read-only connection cannot "
-                             "do: open " + banco + " once with a program that may write it");
+}
+
+std::string transacaoInacabada(const std::string& banco) {
+    return "the file holds an unfinished transaction (a program stopped while it wrote it) that must "
+           "be rolled back, which a read-only connection cannot do: open " + banco +
+           " once with a program that may write it";
+}
+
+TEST_F(Estacao, a_database_left_mid_transaction_says_so) {
+    const std::string banco = pasta_ + "/zel.db";
+    criaBanco(banco, false);
+    escritorMorreNaTransacao(banco);
+    EXPECT_EQ(conecta(), "cannot connect to the SQLite database " + banco + ": " + transacaoInacabada(banco));
+}
+
+TEST_F(Estacao, a_writer_that_dies_after_the_connect_is_named_at_the_next_statement) {
+    const std::string banco = pasta_ + "/zel.db";
+    criaBanco(banco, false);
+    zel::TADOConnection c;
+    c.ConnectionString = zel::textoExterno(dll::GetStringConexZel(""));
+    c.Open();
+    escritorMorreNaTransacao(banco);
+    EXPECT_EQ(erroDe([&] { c.Execute(QStringLiteral("SELECT count(*) FROM t")); }),
+              "cannot run a statement on the connection: " + transacaoInacabada(banco));
 }
 
 TEST_F(Estacao, a_wal_database_the_station_may_not_write_says_so) {
