@@ -50,8 +50,11 @@ typedef int (*TTecladoNumericoC)(char *, size_t, const char *, const char *, con
 #endif
 
 // TecladoNumerico shows the modal numeric keypad and returns true when the
-// operator confirmed; the value is stored in stRetorno (left as it was when
-// the call fails or is cancelled without a value).
+// operator confirmed. stRetorno then receives the value; on cancel it
+// receives "0" ("" in telephone entry), or the hidden value in masked entry.
+// It is left as it was only when the call fails: an error (shown to the
+// operator), a call from a thread other than the GUI thread, or the host's
+// window deleted while the keypad was open.
 
 class QString;
 namespace zel { class OleVariant; }

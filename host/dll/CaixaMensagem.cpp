@@ -167,7 +167,9 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
         natural = std::max(natural, fm.horizontalAdvance(linha) + 4);
     const int largura = std::clamp(natural, 280, maxLargura);
     lblMensagem->setFixedWidth(largura);
-    const int altura = lblMensagem->heightForWidth(largura);
+    // An empty text (the keypad's default message for an empty value) has
+    // no height of its own: it keeps one line's.
+    const int altura = std::max(lblMensagem->heightForWidth(largura), fm.height());
     lblMensagem->setMinimumHeight(altura);
     // A text taller than the screen scrolls, so that OK stays in reach.
     QWidget* areaTexto = lblMensagem;

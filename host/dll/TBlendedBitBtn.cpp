@@ -47,8 +47,11 @@ QPixmap faceArredondada(QSize tamanho, const QColor& cor, int raio, qreal dpr) {
 TBlendedBitBtn::TBlendedBitBtn(QWidget* parent)
     : QAbstractButton(parent),
       face_(0x80, 0x80, 0x80),
-      facePressed_(palette().color(QPalette::WindowText)),
-      textPressed_(palette().color(QPalette::Window)),
+      // The system's text and window colours on a default system, fixed:
+      // taken from the palette they would follow the host's, or the form's
+      // black window, and a held key would lose its digit.
+      facePressed_(Qt::black),
+      textPressed_(Qt::white),
       faceDisabled_(0xCC, 0xCC, 0xCC),
       textDisabled_(Qt::white),
       fontColor_(Qt::white) {

@@ -21,8 +21,8 @@ public:
 
     QColor Color() const { return face_; }
     void setColor(const QColor& face);
-    // While pressed: by default the system text colour as face and the system
-    // window colour as text.
+    // While pressed: by default a black face with white text, whatever the
+    // palette.
     void setColorPressed(const QColor& face, const QColor& text);
     // While disabled: by default light grey (#CCCCCC) with white text.
     void setColorDisabled(const QColor& face, const QColor& text);

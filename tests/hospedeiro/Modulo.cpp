@@ -12,14 +12,10 @@ std::string prefixo() {
     return p ? p : "";
 }
 
-// Where the installed libraries lie under the prefix.
+// The installed module's file, as the build installed it.
 std::string arquivoDoModulo() {
-    for (const char* dir : {"lib", "lib64", "lib/x86_64-linux-gnu"}) {
-        const auto caminho = std::filesystem::path(prefixo()) / dir / "libPkg_Vmk00461.so";
-        if (std::filesystem::exists(caminho))
-            return caminho.string();
-    }
-    return {};
+    const char* m = std::getenv("ZEL_MODULO_INSTALADO");
+    return m && std::filesystem::exists(m) ? m : "";
 }
 
 template <class T>
@@ -38,7 +34,7 @@ ModuloInstalado carrega() {
     }
     const std::string arquivo = arquivoDoModulo();
     if (arquivo.empty()) {
-        m.erro = "no libPkg_Vmk00461.so under " + prefixo();
+        m.erro = "ZEL_MODULO_INSTALADO names no installed module under " + prefixo();
         return m;
     }
     void* h = dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,7 @@
 #pragma once
-// The keypad module as a host sees it: the installed library, loaded with
-// dlopen from the prefix named by ZEL_PREFIXO, its entry and the globals a
+// The keypad module as a host sees it: the installed library that
+// ZEL_MODULO_INSTALADO names (under the prefix ZEL_PREFIXO), loaded with
+// dlopen, its entry and the globals a
 // host may read, found by their exported names. Nothing of the module is
 // linked into the host.
 

@@ -5,6 +5,7 @@
 #include "Hospedeiro.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -217,3 +218,52 @@ INSTANTIATE_TEST_SUITE_P(hospedeiro, Mascarado,
                          ::testing::Values(TecladoMascarado{"escape", "", Qt::Key_Escape, "123"},
                                            TecladoMascarado{"typed", "ab", Qt::Key_Return, "123ab"}),
                          [](const auto& i) { return std::string(i.param.nome); });
+
+namespace {
+
+int brancos(const QImage& img, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += img.pixelColor(x, y) == QColor(Qt::white);
+    return n;
+}
+
+} // namespace
+
+// Whatever palette the host has, a held key is a black face with its white
+// text: a digit key and the search key.
+TEST_F(Hospedeiro, a_pressed_key_is_black_with_white_text_under_the_hosts_palette) {
+    const QPalette anterior = QApplication::palette();
+    QPalette host = anterior;
+    host.setColor(QPalette::WindowText, QColor(0xC0, 0x10, 0x10));
+    host.setColor(QPalette::Window, QColor(0x10, 0x10, 0xC0));
+    host.setColor(QPalette::ButtonText, QColor(0x10, 0xC0, 0x10));
+    QApplication::setPalette(host);
+    struct Visto { QColor face; int brancosNoTexto = 0; };
+    std::map<std::string, Visto> vistos;
+    quandoAbrir([&](QDialog* d) {
+        for (const char* nome : {"sbt1", "spbPesqCons"}) {
+            auto* b = d->findChild<QAbstractButton*>(QString::fromLatin1(nome));
+            ASSERT_NE(b, nullptr) << nome;
+            QTest::mousePress(b, Qt::LeftButton);
+            const QImage img = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            Visto& v = vistos[nome];
+            v.face = img.pixelColor(6, img.height() / 2);
+            // The text: the digit in the middle, "Alt + C" under the glyph.
+            v.brancosNoTexto = brancos(img, nome[1] == 'b' ? QRect(20, 8, 30, 30)
+                                                           : QRect(0, img.height() - 18, img.width(), 16));
+            QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-5, -5)); // released outside: no click
+        }
+        digita(d, QString(), Qt::Key_Escape);
+    });
+    std::string valor;
+    Chamada c;
+    c.titulo = "Informe a comanda";
+    chama(valor, c);
+    QApplication::setPalette(anterior);
+    for (const char* nome : {"sbt1", "spbPesqCons"}) {
+        EXPECT_EQ(vistos[nome].face.name().toStdString(), "#000000") << nome;
+        EXPECT_GT(vistos[nome].brancosNoTexto, 10) << nome << ": its text is white";
+    }
+}

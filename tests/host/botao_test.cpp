@@ -41,11 +41,10 @@ struct Botao {
 TEST(botao, face_and_text_colours_by_state) {
     Botao t;
     TBlendedBitBtn& b = *t.b;
-    const QPalette pal = b.palette();
     struct Caso { const char* estado; std::function<void()> poe; QColor face; QColor texto; };
     const Caso casos[] = {
         {"normal", [&] { b.setDown(false); b.setEnabled(true); }, QColor(0xCC, 0x5B, 0x2C), Qt::white},
-        {"pressed", [&] { b.setDown(true); }, pal.color(QPalette::WindowText), pal.color(QPalette::Window)},
+        {"pressed", [&] { b.setDown(true); }, Qt::black, Qt::white},
         {"disabled", [&] { b.setDown(false); b.setEnabled(false); }, QColor(0xCC, 0xCC, 0xCC), Qt::white},
     };
     for (const auto& c : casos) {

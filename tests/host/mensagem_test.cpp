@@ -114,6 +114,31 @@ TEST(caixa_mensagem, a_long_text_wraps_and_the_box_stays_on_the_screen) {
     }
 }
 
+namespace {
+QStringList avisosQt;
+void gravaAvisoQt(QtMsgType, const QMessageLogContext&, const QString& texto) {
+    // The offscreen platform's own notice says nothing of the box.
+    if (!texto.contains(QLatin1String("propagateSizeHints")))
+        avisosQt << texto;
+}
+} // namespace
+
+// The keypad's default message for an empty value may itself be empty.
+TEST(caixa_mensagem, an_empty_text_is_sized_without_a_warning) {
+    QSize tamanho;
+    quandoModal([&](QWidget* w) {
+        tamanho = w->size();
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    avisosQt.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler(gravaAvisoQt);
+    mostra("");
+    qInstallMessageHandler(anterior);
+    EXPECT_TRUE(avisosQt.isEmpty()) << avisosQt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(tamanho.width(), 280);
+    EXPECT_GE(tamanho.height(), 60 + 40);
+}
+
 // Kinds and schemes each have a look of their own.
 TEST(caixa_mensagem, look_follows_kind_and_scheme) {
     struct Caso { TTipoMsg tipo; std::string esquema; };

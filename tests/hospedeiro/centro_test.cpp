@@ -1,0 +1,65 @@
+// On a real X server with a window manager (openbox): the keypad's frame is
+// centred over the host's active window, or over the screen when the host
+// has none, within a pixel.
+
+#include "Hospedeiro.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+// The keypad's frame once the window manager has placed it.
+QRect quadroAssentado(QWidget* w) {
+    QRect ultimo;
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(20);
+        const QRect agora = w->frameGeometry();
+        if (agora == ultimo && w->isVisible())
+            break;
+        ultimo = agora;
+    }
+    return ultimo;
+}
+
+// The host's window with its frame known: the window manager tells it late.
+QRect quadroDaJanela(QWidget* janela) {
+    esperaAte([janela] { return janela->frameGeometry() != janela->geometry(); }, 2000);
+    return janela->frameGeometry();
+}
+
+void esperaCentro(const QPoint& esperado, const QPoint& visto) {
+    EXPECT_LE(std::abs(visto.x() - esperado.x()), 1) << "x: " << visto.x() << " vs " << esperado.x();
+    EXPECT_LE(std::abs(visto.y() - esperado.y()), 1) << "y: " << visto.y() << " vs " << esperado.y();
+}
+
+} // namespace
+
+TEST_F(Hospedeiro, the_keypad_is_centred_over_the_hosts_window) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X server";
+    QWidget* janela = abreJanela(QRect(90, 70, 760, 520));
+    const QRect host = quadroDaJanela(janela);
+    QRect teclado;
+    quandoAbrir([&](QDialog* d) {
+        teclado = quadroAssentado(d);
+        digita(d, QString(), Qt::Key_Escape);
+    });
+    std::string valor;
+    chama(valor);
+    ASSERT_TRUE(teclado.isValid());
+    esperaCentro(host.center(), teclado.center());
+}
+
+TEST_F(Hospedeiro, with_no_host_window_the_keypad_is_centred_on_the_screen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X server";
+    QRect teclado;
+    quandoAbrir([&](QDialog* d) {
+        teclado = quadroAssentado(d);
+        digita(d, QString(), Qt::Key_Escape);
+    });
+    std::string valor;
+    chama(valor);
+    ASSERT_TRUE(teclado.isValid());
+    esperaCentro(QGuiApplication::primaryScreen()->availableGeometry().center(), teclado.center());
+}
