@@ -1,5 +1,7 @@
 #include "client/GlifosTeclado.h"
 
+#include "host/dll/Aparencia.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
@@ -29,22 +31,10 @@ void desenhaSimbolo(QPainter& p, Glifo g) {
         p.setPen(pen);
         p.drawLine(QPointF(19, 19), QPointF(28, 28));
         break;
-    case Glifo::Corrigir: {
+    case Glifo::Corrigir:
         // An outlined tag pointing left with a cross inside.
-        QPainterPath tag;
-        tag.moveTo(3, 17);
-        tag.lineTo(11, 8);
-        tag.lineTo(31, 8);
-        tag.lineTo(31, 26);
-        tag.lineTo(11, 26);
-        tag.closeSubpath();
-        pen.setWidth(2);
-        p.setPen(pen);
-        p.drawPath(tag);
-        p.drawLine(QPointF(15, 12), QPointF(25, 22));
-        p.drawLine(QPointF(25, 12), QPointF(15, 22));
+        dll::desenhaApagar(p, QRectF(3, 8, 28, 18), Qt::white, 2);
         break;
-    }
     case Glifo::Confirma:
         pen.setWidth(4);
         p.setPen(pen);

@@ -7,10 +7,8 @@
 
 namespace Cli_Vmk00461 {
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) {
-    setFocusPolicy(Qt::NoFocus);
+TLabel::TLabel(QWidget* parent) : TRotulo(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setTextFormat(Qt::PlainText);
     setWordWrap(false);
 }
 
@@ -28,16 +26,8 @@ void TLabel::setAutoSize(bool autoSize) {
     ajustaTamanho();
 }
 
-void TLabel::setFontColor(const QColor& c) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, c);
-    setPalette(pal);
-}
-
-QColor TLabel::fontColor() const { return palette().color(QPalette::WindowText); }
-
 void TLabel::setFontPointSize(int points) {
-    QFont f = font();
+    QFont f = fonte();
     f.setPointSize(points);
     setFont(f);
     ajustaTamanho();
@@ -46,10 +36,10 @@ void TLabel::setFontPointSize(int points) {
 void TLabel::ajustaTamanho() {
     if (!autoSize_)
         return;
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(fonte());
     const int w = fm.horizontalAdvance(text());
     const int h = fm.height();
-    if (alignment() & Qt::AlignRight) {
+    if (alinhamento() & Qt::AlignRight) {
         const int direita = geometry().right();
         setGeometry(direita - w + 1, y(), w, h);
     } else {

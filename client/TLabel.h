@@ -1,13 +1,16 @@
 #pragma once
 // The toolkit's label: a transparent text whose width may follow its text,
 // growing from its left edge or, when right-aligned, from its right edge.
+// It draws from the design's font, colour and alignment, never from what a
+// host's style would give the widget.
 
-#include <QLabel>
+#include "host/dll/TRotulo.h"
+
 #include <string>
 
 namespace Cli_Vmk00461 {
 
-class TLabel : public QLabel {
+class TLabel : public dll::TRotulo {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent = nullptr);
@@ -18,8 +21,8 @@ public:
 
     void setAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
-    void setFontColor(const QColor& c);
-    QColor fontColor() const;
+    void setFontColor(const QColor& c) { setCorTexto(c); }
+    QColor fontColor() const { return corTexto(); }
 
     // Sets the font size in points, as the toolkit's Font.Size does.
     void setFontPointSize(int points);

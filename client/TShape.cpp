@@ -17,6 +17,18 @@ void TShape::setPen(const QColor& c, int width) {
     update();
 }
 
+void TShape::setGeometry(int x, int y, int w, int h) {
+    QWidget::setGeometry(x, y, w, h);
+    tamanhos_.lembraTamanho(size());
+}
+
+bool TShape::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    // A host's style sheet sets no size or background on the design's shape.
+    tamanhos_.restaura(*this, *e);
+    return r;
+}
+
 void TShape::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), brush_);

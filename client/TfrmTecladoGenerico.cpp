@@ -49,6 +49,7 @@ int leInteiro32(zel::TClientDataSet& cds, const char* campo) {
 TfrmTecladoGenerico::TfrmTecladoGenerico(QWidget* parent) : QDialog(parent) {
     dll::AvisaSemFontes();
     criaComponentes();
+    tamanhos_.lembra(*this);
     ligaEventos();
     FormCreate(this);
 }
@@ -114,7 +115,9 @@ bool TfrmTecladoGenerico::event(QEvent* e) {
         e->accept();
         return true;
     }
-    return QDialog::event(e);
+    const bool r = QDialog::event(e);
+    tamanhos_.restaura(*this, *e);
+    return r;
 }
 
 void TfrmTecladoGenerico::keyPressEvent(QKeyEvent* e) {

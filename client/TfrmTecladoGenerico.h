@@ -7,6 +7,7 @@
 
 #include "pkg_vmk00461_export.h"
 #include "client/TiposVcl.h"
+#include "host/dll/Aparencia.h"
 #include "platform/core/Exception.h"
 
 #include <QDialog>
@@ -155,6 +156,7 @@ private:
     void mostra(const std::string& texto, int tipo, const std::string& esquema);
 
     TCamposTeclado f_;
+    dll::TamanhosDoForm tamanhos_; // the design's fixed size, whatever a host's style sheet says
     bool fechando_ = false;
     bool abandonado_ = false;
     bool cartaoDesteDialogo_ = false;

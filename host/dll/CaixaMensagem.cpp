@@ -1,14 +1,15 @@
 #include "host/dll/CaixaMensagem.h"
 
 #include "host/dll/Janela.h"
+#include "host/dll/Aparencia.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TRotulo.h"
 #include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -58,10 +59,7 @@ QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
     p.setPen(Qt::NoPen);
     p.setBrush(cor);
     p.drawEllipse(QRectF(1, 1, lado - 2, lado - 2));
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(lado * 2 / 3);
-    p.setFont(f);
+    p.setFont(fonteArial(lado * 2 / 3, true));
     p.setPen(CorTextoSobre(cor));
     p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, QString(simbolo));
     return pm;
@@ -102,59 +100,58 @@ CaixaMensagem::CaixaMensagem(const MensagemInfo& info, QWidget* parent)
 
 void CaixaMensagem::criaControles(const MensagemInfo& info) {
     const Aparencia ap = aparenciaDe(info.tipo);
-    const bool escuro = esquemaEscuro(info.idEsquema);
-    destaque_ = ap.destaque;
-    fundo_ = escuro ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
-    texto_ = escuro ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x20, 0x20);
-
+    defineCores(ap.destaque, info.idEsquema);
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
     // The caller's title as given; the kind's own in the operator's language.
     const QString titulo = info.titulo.empty() ? TraduzQt("CaixaMensagem", ap.titulo) : zel::paraQString(info.titulo);
     setWindowTitle(titulo);
+    criaCabeca(ap.simbolo, titulo);
+    criaTexto(info.texto);
+    criaBotao();
+    montaCorpo(areaDoTexto());
+}
 
-    QFont fonteTitulo(QStringLiteral("Arial"));
-    fonteTitulo.setBold(true);
-    fonteTitulo.setPixelSize(20);
-    QFont fonteTexto(QStringLiteral("Arial"));
-    fonteTexto.setPixelSize(18);
-    QFont fonteBotao(QStringLiteral("Arial"));
-    fonteBotao.setBold(true);
-    fonteBotao.setPixelSize(22);
+void CaixaMensagem::defineCores(const QColor& destaque, const std::string& idEsquema) {
+    const bool escuro = esquemaEscuro(idEsquema);
+    destaque_ = destaque;
+    fundo_ = escuro ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
+    texto_ = escuro ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x20, 0x20);
+}
 
-    lblIcone = new QLabel(this);
+void CaixaMensagem::criaCabeca(QChar simbolo, const QString& titulo) {
+    lblIcone = new TRotulo(this);
     lblIcone->setObjectName(QStringLiteral("lblIcone"));
-    lblIcone->setPixmap(desenhaIcone(destaque_, ap.simbolo, 40));
+    lblIcone->setPixmap(desenhaIcone(destaque_, simbolo, 40));
     lblIcone->setFixedSize(40, 40);
 
-    lblTitulo = new QLabel(titulo, this);
+    lblTitulo = new TRotulo(titulo, this);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    lblTitulo->setTextFormat(Qt::PlainText);
-    lblTitulo->setFont(fonteTitulo);
-    QPalette pt = lblTitulo->palette();
-    pt.setColor(QPalette::WindowText, destaque_);
-    lblTitulo->setPalette(pt);
+    lblTitulo->setFont(fonteArial(20, true));
+    lblTitulo->setCorTexto(destaque_);
+}
 
+void CaixaMensagem::criaTexto(const std::string& texto) {
     // The text is the system's or a database's: never rich text.
-    lblMensagem = new QLabel(textoDaMensagem(info.texto), this);
+    lblMensagem = new TRotulo(textoDaMensagem(texto), this);
     lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
-    lblMensagem->setTextFormat(Qt::PlainText);
     lblMensagem->setWordWrap(true);
-    lblMensagem->setFont(fonteTexto);
+    lblMensagem->setFont(fonteArial(18, false));
     lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette pm = lblMensagem->palette();
-    pm.setColor(QPalette::WindowText, texto_);
-    pm.setColor(QPalette::Window, fundo_);
-    lblMensagem->setPalette(pm);
+    lblMensagem->setCorTexto(texto_);
+}
 
+void CaixaMensagem::criaBotao() {
     btnOk = new TBlendedBitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setText(QStringLiteral("OK"));
-    btnOk->setFont(fonteBotao);
+    btnOk->setFont(fonteArial(22, true));
     btnOk->setColor(destaque_);
     btnOk->setFontColor(CorTextoSobre(destaque_));
     btnOk->setFixedSize(160, 60);
+}
 
+QWidget* CaixaMensagem::areaDoTexto() {
     // The text wraps within a width that suits it, between a comfortable
     // minimum and what the screen leaves.
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -162,7 +159,7 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     const int maxAltura = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
     const int maxLargura = std::max(280, std::min(560, maxTela));
     int natural = 0;
-    const QFontMetrics fm(fonteTexto);
+    const QFontMetrics fm(lblMensagem->fonte());
     for (const QString& linha : lblMensagem->text().split(QLatin1Char('\n')))
         natural = std::max(natural, fm.horizontalAdvance(linha) + 4);
     const int largura = std::clamp(natural, 280, maxLargura);
@@ -171,26 +168,30 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     // no height of its own: it keeps one line's.
     const int altura = std::max(lblMensagem->heightForWidth(largura), fm.height());
     lblMensagem->setMinimumHeight(altura);
+    if (altura <= maxAltura)
+        return lblMensagem;
     // A text taller than the screen scrolls, so that OK stays in reach.
-    QWidget* areaTexto = lblMensagem;
-    if (altura > maxAltura) {
-        auto* rolagem = new QScrollArea(this);
-        rolagem->setObjectName(QStringLiteral("scrMensagem"));
-        rolagem->setFrameShape(QFrame::NoFrame);
-        rolagem->setFocusPolicy(Qt::NoFocus);
-        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        rolagem->viewport()->setAutoFillBackground(false);
-        rolagem->setWidget(lblMensagem);
-        rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
-        areaTexto = rolagem;
-    }
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("scrMensagem"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->viewport()->setAutoFillBackground(false);
+    rolagem->setWidget(lblMensagem);
+    rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
+    return rolagem;
+}
 
+void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
     auto* cabeca = new QHBoxLayout;
+    cabeca->setContentsMargins(0, 0, 0, 0);
     cabeca->setSpacing(12);
     cabeca->addWidget(lblIcone);
     cabeca->addWidget(lblTitulo, 1);
 
     auto* rodape = new QHBoxLayout;
+    rodape->setContentsMargins(0, 0, 0, 0);
+    rodape->setSpacing(16);
     rodape->addStretch(1);
     rodape->addWidget(btnOk);
     rodape->addStretch(1);

@@ -5,15 +5,16 @@
 
 #include "zeldll_export.h"
 #include "host/dll/Mensagem.h"
+#include "host/dll/TRotulo.h"
 
 #include <QColor>
 #include <QDialog>
 
-class QLabel;
 
 namespace dll {
 
 class TBlendedBitBtn;
+
 
 class ZELDLL_EXPORT CaixaMensagem : public QDialog {
     Q_OBJECT
@@ -30,9 +31,9 @@ public:
     QColor corDestaque() const { return destaque_; }
     QColor corFundo() const { return fundo_; }
 
-    QLabel* lblTitulo;
-    QLabel* lblIcone;
-    QLabel* lblMensagem;
+    TRotulo* lblTitulo;
+    TRotulo* lblIcone;
+    TRotulo* lblMensagem;
     TBlendedBitBtn* btnOk;
 
 protected:
@@ -42,6 +43,12 @@ protected:
 
 private:
     void criaControles(const MensagemInfo& info);
+    void defineCores(const QColor& destaque, const std::string& idEsquema);
+    void criaCabeca(QChar simbolo, const QString& titulo);
+    void criaTexto(const std::string& texto);
+    void criaBotao();
+    QWidget* areaDoTexto(); // the text, or a scroll area holding it
+    void montaCorpo(QWidget* areaTexto);
     void ligaEventos(const MensagemInfo& info);
 
     QColor destaque_;

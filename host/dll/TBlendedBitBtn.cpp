@@ -54,7 +54,9 @@ TBlendedBitBtn::TBlendedBitBtn(QWidget* parent)
       textPressed_(Qt::white),
       faceDisabled_(0xCC, 0xCC, 0xCC),
       textDisabled_(Qt::white),
-      fontColor_(Qt::white) {
+      fontColor_(Qt::white),
+      font_(QStringLiteral("Arial")) {
+    font_.setPixelSize(12);
     // The form previews every key; a button holding the focus would eat
     // Space and Enter before the form saw them.
     setFocusPolicy(Qt::NoFocus);
@@ -79,6 +81,13 @@ void TBlendedBitBtn::setColorDisabled(const QColor& face, const QColor& text) {
 
 void TBlendedBitBtn::setFontColor(const QColor& c) {
     fontColor_ = c;
+    update();
+}
+
+void TBlendedBitBtn::setFont(const QFont& f) {
+    font_ = f;
+    QAbstractButton::setFont(f);
+    updateGeometry();
     update();
 }
 
@@ -145,7 +154,7 @@ const QImage& TBlendedBitBtn::currentGlyph() const {
 }
 
 QSize TBlendedBitBtn::sizeHint() const {
-    const QFontMetrics fm = fontMetrics();
+    const QFontMetrics fm(font_);
     const QString t = text();
     const int tw = t.isEmpty() ? 0 : fm.horizontalAdvance(t);
     const int th = t.isEmpty() ? 0 : fm.height();
@@ -158,6 +167,22 @@ QSize TBlendedBitBtn::sizeHint() const {
     return {gw + entre + tw + 2 * borda, std::max(gh, th) + 2 * borda};
 }
 
+void TBlendedBitBtn::setFixedSize(const QSize& s) {
+    QAbstractButton::setFixedSize(s);
+    tamanhos_.lembra(*this);
+}
+
+void TBlendedBitBtn::setGeometry(int x, int y, int w, int h) {
+    QAbstractButton::setGeometry(x, y, w, h);
+    tamanhos_.lembraTamanho(size());
+}
+
+bool TBlendedBitBtn::event(QEvent* e) {
+    const bool r = QAbstractButton::event(e);
+    tamanhos_.restaura(*this, *e);
+    return r;
+}
+
 void TBlendedBitBtn::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, faceArredondada(size(), currentFace(), radius_, devicePixelRatio()));
@@ -165,7 +190,9 @@ void TBlendedBitBtn::paintEvent(QPaintEvent*) {
     const QString t = text(); // shared with the button, not copied
     const int gw = glifo.isNull() ? 0 : glifo.width();
     const int gh = glifo.isNull() ? 0 : glifo.height();
-    const int th = t.isEmpty() ? 0 : fontMetrics().height();
+    const QFontMetrics fm(font_);
+    const int th = t.isEmpty() ? 0 : fm.height();
+    p.setFont(font_);
     p.setPen(currentTextColor());
 
     if (layout_ == GlyphLayout::Top) {
@@ -178,7 +205,7 @@ void TBlendedBitBtn::paintEvent(QPaintEvent*) {
         return;
     }
 
-    const int tw = t.isEmpty() ? 0 : fontMetrics().horizontalAdvance(t);
+    const int tw = t.isEmpty() ? 0 : fm.horizontalAdvance(t);
     const int entre = (gw && tw) ? spacing_ : 0;
     // With a margin the glyph stands at it and the text is centred in what is
     // left; without one glyph and text are centred together.

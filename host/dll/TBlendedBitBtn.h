@@ -3,11 +3,13 @@
 // a glyph above or beside its text, pressed and disabled looks, a tag and a
 // hint. It never takes the keyboard focus: the form previews every key.
 
+#include "host/dll/Aparencia.h"
 #include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 
 namespace dll {
@@ -30,6 +32,12 @@ public:
     QColor colorDisabled() const { return faceDisabled_; }
     QColor fontColor() const { return fontColor_; }
     void setFontColor(const QColor& c);
+
+    // The font the text is drawn with. It hides QWidget's on purpose: a
+    // host's style sheet or application font changes the widget's font
+    // behind the form's back, and the button keeps the form's.
+    void setFont(const QFont& f);
+    const QFont& Font() const { return font_; }
 
     void setGlyph(const QImage& glyph);
     void setGlyphDisabled(const QImage& glyph);
@@ -55,7 +63,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // Recorded, so that a host's style sheet cannot change it.
+    void setFixedSize(const QSize& s);
+    void setFixedSize(int w, int h) { setFixedSize(QSize(w, h)); }
+    void setGeometry(int x, int y, int w, int h);
+
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -65,6 +79,7 @@ private:
     QColor faceDisabled_;
     QColor textDisabled_;
     QColor fontColor_;
+    QFont font_;
     QImage glyph_;
     QImage glyphDisabled_;
     GlyphLayout layout_ = GlyphLayout::Left;
@@ -72,6 +87,7 @@ private:
     int spacing_ = 4;
     int radius_ = 8;
     int tag_ = 0;
+    TamanhosDoForm tamanhos_;
 };
 
 } // namespace dll

@@ -1,5 +1,6 @@
 #include "host/wbn/TecladoTela_p.h"
 
+#include "host/dll/Aparencia.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
@@ -7,7 +8,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -19,18 +19,7 @@ QImage glifoApagar(const QColor& cor) {
     QImage img(30, 22, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(cor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath etiqueta;
-    etiqueta.moveTo(2, 11);
-    etiqueta.lineTo(10, 2);
-    etiqueta.lineTo(28, 2);
-    etiqueta.lineTo(28, 20);
-    etiqueta.lineTo(10, 20);
-    etiqueta.closeSubpath();
-    p.drawPath(etiqueta);
-    p.drawLine(QPointF(14, 7), QPointF(22, 15));
-    p.drawLine(QPointF(22, 7), QPointF(14, 15));
+    dll::desenhaApagar(p, QRectF(2, 2, 26, 18), cor, 2);
     return img;
 }
 

@@ -1,8 +1,10 @@
 #include "host/wbn/TfrmPesquisa.h"
 
+#include "host/dll/Aparencia.h"
 #include "host/dll/Cores.h"
 #include "host/dll/Janela.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TRotulo.h"
 #include "host/dll/Trad.h"
 #include "host/wbn/ModeloPesquisa.h"
 #include "host/wbn/Rotinas.h"
@@ -15,7 +17,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -31,18 +32,11 @@
 namespace Pkg_Wbn00738 {
 namespace {
 
-const QColor kVerde(0x27, 0xAE, 0x60);
-const QColor kVermelho(0xE7, 0x4C, 0x3C);
+using dll::fonteArial;
+
 constexpr int kAlturaLinha = 44; // a finger's height
 constexpr QSize kTecla(52, 48);
 constexpr int kEspaco = 6;
-
-QFont fonteArial(int pixels, bool negrito) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
 
 QString corCss(const QColor& c) {
     return c.name(QColor::HexRgb);
@@ -77,6 +71,13 @@ TfrmPesquisa::TfrmPesquisa(zel::TClientDataSet* cds, int inCor1, int inCor2, int
     ligaEventos();
     dll::Trad(this);
     atualizaVazio();
+    tamanhos_.lembra(*this);
+}
+
+bool TfrmPesquisa::event(QEvent* e) {
+    const bool r = QDialog::event(e);
+    tamanhos_.restaura(*this, *e);
+    return r;
 }
 
 // Ungrabbing unregisters the scroller's gesture recognizer: left registered,
@@ -89,10 +90,22 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     setObjectName(QStringLiteral("frmPesquisa"));
     setModal(true);
     const QColor cabecalho = dll::paraQColor(inCor1);
-    const QColor alternada = dll::paraQColor(inCor2);
-    const QColor selecao = dll::paraQColor(inCor3);
-    modelo_->defineCores(Qt::white, alternada);
+    modelo_->defineCores(Qt::white, dll::paraQColor(inCor2));
+    criaFiltro();
+    criaGrade(cabecalho, dll::paraQColor(inCor3));
+    criaVazio();
+    auto* teclas = criaBotoes(cabecalho);
 
+    auto* corpo = new QVBoxLayout(this);
+    corpo->setContentsMargins(12, 12, 12, 12);
+    corpo->setSpacing(8);
+    corpo->addWidget(edtFiltro);
+    corpo->addWidget(grdPesquisa, 1);
+    corpo->addLayout(teclas);
+    dimensiona();
+}
+
+void TfrmPesquisa::criaFiltro() {
     edtFiltro = new QLineEdit(this);
     edtFiltro->setObjectName(QStringLiteral("edtFiltro"));
     edtFiltro->setFont(fonteArial(22, false));
@@ -100,7 +113,9 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     edtFiltro->setPlaceholderText(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Digite para filtrar")));
     edtFiltro->setClearButtonEnabled(false);
     edtFiltro->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Filtro")));
+}
 
+void TfrmPesquisa::criaGrade(const QColor& cabecalho, const QColor& selecao) {
     grdPesquisa = new QTableView(this);
     grdPesquisa->setObjectName(QStringLiteral("grdPesquisa"));
     grdPesquisa->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Registros")));
@@ -122,7 +137,19 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     vertical->hide();
     // Sizes first, rows after: set once rows exist, every one of them is resized.
     grdPesquisa->setModel(modelo_);
+    criaCabecalho(cabecalho);
 
+    QPalette pg = grdPesquisa->palette();
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        pg.setColor(grupo, QPalette::Highlight, selecao);
+        pg.setColor(grupo, QPalette::HighlightedText, dll::CorTextoSobre(selecao));
+        pg.setColor(grupo, QPalette::Base, Qt::white);
+    }
+    grdPesquisa->setPalette(pg);
+    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
+}
+
+void TfrmPesquisa::criaCabecalho(const QColor& cabecalho) {
     QHeaderView* horizontal = grdPesquisa->horizontalHeader();
     horizontal->setFont(fonteArial(16, true));
     horizontal->setFixedHeight(40);
@@ -144,26 +171,18 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
         horizontal->resizeSection(int(i), std::min(largura, 480));
     }
     horizontal->setStretchLastSection(true);
+}
 
-    QPalette pg = grdPesquisa->palette();
-    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-        pg.setColor(grupo, QPalette::Highlight, selecao);
-        pg.setColor(grupo, QPalette::HighlightedText, dll::CorTextoSobre(selecao));
-        pg.setColor(grupo, QPalette::Base, Qt::white);
-    }
-    grdPesquisa->setPalette(pg);
-    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
-
-    lblVazio = new QLabel(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Nenhum registro encontrado.")),
-                          grdPesquisa->viewport());
+void TfrmPesquisa::criaVazio() {
+    lblVazio = new dll::TRotulo(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Nenhum registro encontrado.")),
+                                grdPesquisa->viewport());
     lblVazio->setObjectName(QStringLiteral("lblVazio"));
     lblVazio->setFont(fonteArial(20, true));
     lblVazio->setAlignment(Qt::AlignCenter);
-    QPalette pv = lblVazio->palette();
-    pv.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    pv.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
-    lblVazio->setPalette(pv);
+    lblVazio->setCorTexto(dll::kCorCinza);
+}
 
+QGridLayout* TfrmPesquisa::criaBotoes(const QColor& cabecalho) {
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
@@ -175,19 +194,12 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
 
     const QSize grande(140, 2 * kTecla.height() + kEspaco);
     btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Confirmar")),
-                            EstiloTecla{kVerde, Qt::white, fonteArial(20, true), grande});
+                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(20, true), grande});
     btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Cancelar")),
-                           EstiloTecla{kVermelho, Qt::white, fonteArial(20, true), grande});
+                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(20, true), grande});
     grade->addWidget(btnConfirma, 0, 10, 2, 1);
     grade->addWidget(btnCancela, 2, 10, 2, 1);
-
-    auto* corpo = new QVBoxLayout(this);
-    corpo->setContentsMargins(12, 12, 12, 12);
-    corpo->setSpacing(8);
-    corpo->addWidget(edtFiltro);
-    corpo->addWidget(grdPesquisa, 1);
-    corpo->addLayout(grade);
-    dimensiona();
+    return grade;
 }
 
 void TfrmPesquisa::dimensiona() {

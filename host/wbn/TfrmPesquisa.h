@@ -4,12 +4,14 @@
 // a finger. Enter or a double tap picks the row under the cursor, Esc cancels.
 
 #include "pkg_wbn00738_export.h"
+#include "host/dll/Aparencia.h"
+#include "host/dll/TRotulo.h"
 #include "platform/core/Exception.h"
 
 #include <QColor>
 #include <QDialog>
 
-class QLabel;
+class QGridLayout;
 class QLineEdit;
 class QModelIndex;
 class QTableView;
@@ -43,11 +45,12 @@ public:
 
     QLineEdit* edtFiltro;
     QTableView* grdPesquisa;
-    QLabel* lblVazio;
+    dll::TRotulo* lblVazio;
     dll::TBlendedBitBtn* btnConfirma;
     dll::TBlendedBitBtn* btnCancela;
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -55,6 +58,11 @@ protected:
 
 private:
     void criaControles(int inCor1, int inCor2, int inCor3);
+    void criaFiltro();
+    void criaGrade(const QColor& cabecalho, const QColor& selecao);
+    void criaCabecalho(const QColor& cabecalho);
+    void criaVazio();
+    QGridLayout* criaBotoes(const QColor& cabecalho); // the keys and the two big buttons
     void ligaEventos();
     void edtFiltroChange();
     void btnConfirmaClick();
@@ -70,6 +78,7 @@ private:
     QTimer* preparo_ = nullptr;
     int escolhido_ = 0;
     QColor fundo_;
+    dll::TamanhosDoForm tamanhos_;
 };
 
 } // namespace Pkg_Wbn00738

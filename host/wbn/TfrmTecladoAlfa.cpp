@@ -1,8 +1,10 @@
 #include "host/wbn/TfrmTecladoAlfa.h"
 
+#include "host/dll/Aparencia.h"
 #include "host/dll/Janela.h"
 #include "host/dll/Acessivel.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TRotulo.h"
 #include "host/dll/Trad.h"
 #include "host/wbn/Rotinas.h"
 #include "host/wbn/TecladoTela_p.h"
@@ -10,7 +12,6 @@
 
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -18,20 +19,10 @@
 namespace Pkg_Wbn00738 {
 namespace {
 
-// The keypad's look: grey keys with white Arial, the house orange outline.
-const QColor kLaranja(0xCC, 0x5B, 0x2C);
-const QColor kCinza(0x80, 0x80, 0x80);
-const QColor kVerde(0x27, 0xAE, 0x60);
-const QColor kVermelho(0xE7, 0x4C, 0x3C);
+using dll::fonteArial;
+
 constexpr QSize kTecla(56, 52);
 constexpr int kEspaco = 6;
-
-QFont fonteArial(int pixels, bool negrito) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
 
 } // namespace
 
@@ -53,32 +44,28 @@ void TfrmTecladoAlfa::criaControles() {
 
     const int largura = 10 * kTecla.width() + 9 * kEspaco;
 
-    lblTexto = new QLabel(this);
+    lblTexto = new dll::TRotulo(this);
     lblTexto->setObjectName(QStringLiteral("lblTexto"));
-    lblTexto->setTextFormat(Qt::PlainText);
     lblTexto->setFont(fonteArial(26, true));
     lblTexto->setFixedSize(largura, 56);
     lblTexto->setMargin(10);
     lblTexto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblTexto->setAutoFillBackground(true);
-    QPalette pt = lblTexto->palette();
-    pt.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
-    pt.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    lblTexto->setPalette(pt);
+    lblTexto->setCorFundo(QColor(0xF2, 0xF2, 0xF2));
+    lblTexto->setCorTexto(QColor(0x20, 0x20, 0x20));
     dll::TornaDisplay(lblTexto, QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Texto digitado")));
 
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
-    const EstiloTecla tecla{kCinza, Qt::white, fonteArial(24, false), kTecla};
+    const EstiloTecla tecla{dll::kCorCinza, Qt::white, fonteArial(24, false), kTecla};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { Tecla(c); }, [this] { Apaga(); }, {}});
 
     const QSize grande((largura - kEspaco) / 2, 60);
     btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Cancelar")),
-                           EstiloTecla{kVermelho, Qt::white, fonteArial(22, true), grande});
+                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(22, true), grande});
     btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Confirmar")),
-                            EstiloTecla{kVerde, Qt::white, fonteArial(22, true), grande});
+                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(22, true), grande});
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(kEspaco);
     botoes->addWidget(btnCancela);
@@ -127,8 +114,8 @@ void TfrmTecladoAlfa::Apaga() {
 void TfrmTecladoAlfa::mostraTexto() {
     const QString visivel = mascarado_ ? QString(texto_.size(), QLatin1Char('*')) : texto_;
     // The end of a long text is where the operator types: it stays in view.
-    const int espaco = lblTexto->contentsRect().width() - 2 * lblTexto->margin();
-    lblTexto->setText(lblTexto->fontMetrics().elidedText(visivel, Qt::ElideLeft, espaco));
+    const int espaco = lblTexto->width() - 2 * lblTexto->margem();
+    lblTexto->setText(QFontMetrics(lblTexto->fonte()).elidedText(visivel, Qt::ElideLeft, espaco));
     dll::AvisaValorMudou(lblTexto, visivel);
 }
 
@@ -160,7 +147,7 @@ void TfrmTecladoAlfa::keyPressEvent(QKeyEvent* e) {
 void TfrmTecladoAlfa::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.setPen(QPen(kLaranja, 2));
+    p.setPen(QPen(dll::kCorLaranja, 2));
     p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 

@@ -4,12 +4,12 @@
 // cancel; the physical keyboard works as well.
 
 #include "pkg_wbn00738_export.h"
+#include "host/dll/TRotulo.h"
 #include "platform/core/Exception.h"
 
 #include <QDialog>
 #include <string>
 
-class QLabel;
 
 namespace dll { class TBlendedBitBtn; }
 
@@ -27,7 +27,7 @@ public:
     // The text as typed so far (Windows-1252).
     std::string Texto() const;
 
-    QLabel* lblTexto;
+    dll::TRotulo* lblTexto;
     dll::TBlendedBitBtn* btnConfirma;
     dll::TBlendedBitBtn* btnCancela;
 

@@ -10,14 +10,16 @@
 
 namespace {
 
-// The keypad's frame once the window manager has placed it.
+// A window's frame once the window manager has placed it and said so: the
+// same for a fifth of a second, which a loaded machine's late configure
+// events cannot fake.
 QRect quadroAssentado(QWidget* w) {
     QRect ultimo;
-    for (int i = 0; i < 100; ++i) {
+    int iguais = 0;
+    for (int i = 0; i < 300 && iguais < 10; ++i) {
         QTest::qWait(20);
         const QRect agora = w->frameGeometry();
-        if (agora == ultimo && w->isVisible())
-            break;
+        iguais = agora == ultimo && w->isVisible() ? iguais + 1 : 0;
         ultimo = agora;
     }
     return ultimo;
@@ -26,7 +28,7 @@ QRect quadroAssentado(QWidget* w) {
 // The host's window with its frame known: the window manager tells it late.
 QRect quadroDaJanela(QWidget* janela) {
     esperaAte([janela] { return janela->frameGeometry() != janela->geometry(); }, 2000);
-    return janela->frameGeometry();
+    return quadroAssentado(janela);
 }
 
 void esperaCentro(const QPoint& esperado, const QPoint& visto) {

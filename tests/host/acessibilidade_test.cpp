@@ -5,6 +5,7 @@
 #include "OuvinteAcessivel.h"
 
 #include "host/dll/CaixaMensagem.h"
+#include "host/dll/TRotulo.h"
 #include "host/wbn/TfrmPesquisa.h"
 #include "host/wbn/TfrmTecladoAlfa.h"
 #include "platform/cds/TClientDataSet.h"

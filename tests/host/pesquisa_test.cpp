@@ -5,6 +5,7 @@
 
 #include "host/dll/Cores.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TRotulo.h"
 #include "host/wbn/ModeloPesquisa.h"
 #include "host/wbn/Rotinas.h"
 #include "host/wbn/TfrmPesquisa.h"

@@ -4,6 +4,7 @@
 #include "ModalTeste.h"
 
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/TRotulo.h"
 #include "host/wbn/Rotinas.h"
 #include "host/wbn/TfrmTecladoAlfa.h"
 
