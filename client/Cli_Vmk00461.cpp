@@ -89,6 +89,9 @@ private:
 // is its transient parent, for stacking, and the keypad is centred over it.
 // When that window goes the keypad closes unconfirmed.
 void prendeAoHost(TfrmTecladoGenerico* dlg, QWidget* host) {
+    // Placed before it is shown: a dialog already moved keeps its place
+    // instead of Qt's guess at a frame it does not have.
+    dll::CentraSobre(dlg, host);
     if (host) {
         dlg->winId();
         if (QWindow* w = dlg->windowHandle())
@@ -96,9 +99,6 @@ void prendeAoHost(TfrmTecladoGenerico* dlg, QWidget* host) {
         QObject::connect(host->window(), &QObject::destroyed, dlg,
                          &TfrmTecladoGenerico::abandonaPeloHost);
     }
-    // Placed before it is shown: a dialog already moved keeps its place
-    // instead of Qt's guess at a frame it does not have.
-    dll::CentraSobre(dlg, host);
 }
 
 } // namespace

@@ -30,23 +30,17 @@ std::string valorDeveSerInformado() {
 void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
     if (f_.stMsgVazio != "X") {
         if (dll::EmptyString(display())) {
-            mostra(f_.stMsgVazio == "MFe" ? valorDeveSerInformado() : f_.stMsgVazio, dll::tmAviso,
-                   f_.stIdEsquema);
-            limpaDisplay();
-            f_.stValorOculto.clear();
-            zel::Abort();
+            recusa(f_.stMsgVazio == "MFe" ? valorDeveSerInformado() : f_.stMsgVazio, dll::tmAviso,
+                   f_.stIdEsquema, &TfrmTecladoGenerico::limpaValor);
         }
         if (!f_.boMascarado && !f_.boTelefone && !boMifare && f_.stMsgVazio != "MFe" &&
             !ehNumero(display())) {
-            mostra(traduzido(msgPadrao->Msg("VALOR_INVALIDO")), dll::tmAviso, f_.stIdEsquema);
-            limpaDisplay();
-            f_.stValorOculto.clear();
-            zel::Abort();
+            recusa(traduzido(msgPadrao->Msg("VALOR_INVALIDO")), dll::tmAviso, f_.stIdEsquema,
+                   &TfrmTecladoGenerico::limpaValor);
         }
     }
     if (lblCabec->Caption() == "C\xF3" "digo NSU" && dll::EmptyString(display())) {
-        mostra(traduzido(msgPadrao->Msg("NSU_N_INF")), dll::tmAviso, f_.stIdEsquema);
-        zel::Abort();
+        recusa(traduzido(msgPadrao->Msg("NSU_N_INF")), dll::tmAviso, f_.stIdEsquema, nullptr);
     }
     f_.boConfirmado = true;
     f_.stValor = f_.boMascarado ? f_.stValorOculto : display();
@@ -54,12 +48,8 @@ void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
         consultaCartao();
     if (f_.boTelefone) {
         const std::string chave = falhaTelefone(f_.stTelefone, f_.boCelular);
-        if (!chave.empty()) {
-            mostra(traduzido(msgPadrao->Msg(chave)), dll::tmErro, "");
-            limpaDisplay();
-            f_.stTelefone.clear();
-            zel::Abort();
-        }
+        if (!chave.empty())
+            recusa(traduzido(msgPadrao->Msg(chave)), dll::tmErro, "", &TfrmTecladoGenerico::limpaTelefone);
         f_.stValor = f_.stTelefone;
     }
     fecha();
@@ -67,10 +57,8 @@ void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
 
 void TfrmTecladoGenerico::consultaCartao() {
     using namespace Srv_Vmk00461;
-    if (!rdmTecladoGenerico)
-        rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
     try {
-        rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+        moduloDeDados().adcTecladoGenerico->SetConnected(true);
     } catch (const zel::EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -91,23 +79,40 @@ void TfrmTecladoGenerico::falhaConsultaCartao(const std::string& erro) {
     // a typed comanda.
     f_.boConfirmado = false;
     boMifare = false;
-    mostra(erro, dll::tmErro, f_.stIdEsquema);
+    recusa(erro, dll::tmErro, f_.stIdEsquema, &TfrmTecladoGenerico::limpaCartao);
+}
+
+void TfrmTecladoGenerico::recusa(const std::string& texto, int tipo, const std::string& esquema,
+                                 void (TfrmTecladoGenerico::*limpa)()) {
+    mostra(texto, tipo, esquema);
+    if (limpa)
+        (this->*limpa)();
+    zel::Abort();
+}
+
+void TfrmTecladoGenerico::limpaValor() {
+    limpaDisplay();
+    f_.stValorOculto.clear();
+}
+
+void TfrmTecladoGenerico::limpaTelefone() {
+    limpaDisplay();
+    f_.stTelefone.clear();
+}
+
+void TfrmTecladoGenerico::limpaCartao() {
+    // No card identifier is left on display, nor in the hidden value.
     limpaDisplay();
     if (f_.boMascarado)
         f_.stValorOculto.clear();
     boMifare = false;
-    zel::Abort();
 }
 
 void TfrmTecladoGenerico::sbtSairClick(QObject*) {
     f_.boConfirmado = false;
     f_.stValor = dll::iif<std::string>(f_.boTelefone, "", "0");
-    if (f_.stMsgVazio == "MFe") {
-        mostra(valorDeveSerInformado(), dll::tmAviso, f_.stIdEsquema);
-        limpaDisplay();
-        f_.stValorOculto.clear();
-        zel::Abort();
-    }
+    if (f_.stMsgVazio == "MFe")
+        recusa(valorDeveSerInformado(), dll::tmAviso, f_.stIdEsquema, &TfrmTecladoGenerico::limpaValor);
     fecha();
 }
 

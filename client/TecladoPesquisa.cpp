@@ -15,9 +15,7 @@ namespace Cli_Vmk00461 {
 
 void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
     using namespace Srv_Vmk00461;
-    if (!rdmTecladoGenerico)
-        rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
-    rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    moduloDeDados().adcTecladoGenerico->SetConnected(true);
     const std::string contexto = f_.stCdFilial + " - " + f_.stCdCaixa + " - 1";
     const zel::OleVariant lista = getConsComan(zel::paraQString(f_.stCdFilial));
     const zel::OleVariant pacote = dll::MensagemMetodo(lista, true, 0, "getConsComan",

@@ -15,6 +15,7 @@
 #include "platform/cds/TClientDataSet.h"
 #include "platform/core/Win1252.h"
 #include "platform/os/Os.h"
+#include "server/Srv_Vmk00461.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,6 +100,14 @@ void TfrmTecladoGenerico::despacha(const std::function<void()>& operacao) {
         } catch (...) {
         }
     }
+}
+
+Srv_Vmk00461::TrdmTecladoGenerico& TfrmTecladoGenerico::moduloDeDados() {
+    // Made on first use and kept for the process, as the unit's global.
+    using Srv_Vmk00461::rdmTecladoGenerico;
+    if (!rdmTecladoGenerico)
+        rdmTecladoGenerico = new Srv_Vmk00461::TrdmTecladoGenerico(nullptr);
+    return *rdmTecladoGenerico;
 }
 
 void TfrmTecladoGenerico::mostra(const std::string& texto, int tipo, const std::string& esquema) {

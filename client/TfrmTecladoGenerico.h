@@ -18,6 +18,7 @@
 namespace dll { class TBlendedBitBtn; class TMessages; }
 namespace Pkg_Wbn00738 { struct TCardResponse; }
 namespace zel { class TClientDataSet; }
+namespace Srv_Vmk00461 { class TrdmTecladoGenerico; }
 
 namespace Cli_Vmk00461 {
 
@@ -80,14 +81,14 @@ public:
     zel::TClientDataSet* cdsParametrosZel;
     zel::TClientDataSet* cdsConsComan;
 
-    // Set-up (arguments 2 to 10 of the entry function).
+    // Set-up (arguments 2 to 10 of the entry function): TfrmTecladoGenerico.cpp.
     void InicializaForm(const std::string& stCabecalho, const std::string& stTitulo,
                         const std::string& stMsgVazio, int inTamanho, bool boPonto,
                         bool boVirgula, bool boMascarado, const std::string& stInfo,
                         bool boReserva);
     void FormCreate(QObject* Sender);
 
-    // Keys and buttons.
+    // Keys and buttons: TecladoEntrada.cpp.
     void FormKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
     void FormKeyPress(QObject* Sender, char& Key);
     void sbt1Click(QObject* Sender);
@@ -96,15 +97,18 @@ public:
     void sbtCorrigirClick(QObject* Sender);
     void sbtSenhaClick(QObject* Sender);
 
-    // Confirm and cancel: the only operations that close the dialog.
+    // Confirm and cancel, the only operations that close the dialog:
+    // TecladoConfirma.cpp.
     void sbtEnterClick(QObject* Sender);
     void sbtSairClick(QObject* Sender);
 
+    // Telephone entry: TfrmTecladoGenerico.cpp, over Telefone.cpp.
     std::string FormataTelefone(const std::string& texto) const;
 
+    // The comanda search: TecladoPesquisa.cpp.
     void spbPesqConsClick(QObject* Sender);
 
-    // The card reader.
+    // The card reader: TecladoCartao.cpp.
     void FormClose(QObject* Sender);
     void InicializaCartaoMifare();
     void FechaCartaoMifare();
@@ -144,7 +148,7 @@ protected:
     void accept() override;
 
 private:
-    void criaComponentes();   // the design, in creation order
+    void criaComponentes();   // the design, in creation order: DesenhoTeclado.cpp
     void ligaEventos();       // wires the handlers
     void leParametros();
     void defineDisplay(const std::string& texto);
@@ -154,6 +158,15 @@ private:
     void consultaCartao();
     [[noreturn]] void falhaConsultaCartao(const std::string& erro);
     void mostra(const std::string& texto, int tipo, const std::string& esquema);
+    // A confirm check that fails: its message, then what it clears (none
+    // when null), then the silent abort, in that order.
+    [[noreturn]] void recusa(const std::string& texto, int tipo, const std::string& esquema,
+                             void (TfrmTecladoGenerico::*limpa)());
+    void limpaValor();    // the display and the hidden value
+    void limpaTelefone(); // the display and the telephone digits
+    void limpaCartao();   // what a card read left
+    // The comanda data module, made on first use and kept.
+    Srv_Vmk00461::TrdmTecladoGenerico& moduloDeDados();
 
     TCamposTeclado f_;
     dll::TamanhosDoForm tamanhos_; // the design's fixed size, whatever a host's style sheet says

@@ -23,7 +23,10 @@ void CentraSobre(QWidget* janela, QWidget* base) {
     const QRect area = tela ? tela->availableGeometry() : QRect();
     const QPoint centro = topo ? topo->frameGeometry().center() : area.center();
 
-    QRect alvo(QPoint(0, 0), janela->frameGeometry().size());
+    // A window not shown yet has no frame the window manager has told of
+    // (and Qt's guess at one for a native window not yet mapped can be far
+    // off): it is placed by its own size.
+    QRect alvo(QPoint(0, 0), janela->isVisible() ? janela->frameGeometry().size() : janela->size());
     alvo.moveCenter(centro);
     if (area.isValid()) {
         // A dialog larger than its base must not lose its buttons off screen.

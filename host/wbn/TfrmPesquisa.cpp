@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +39,12 @@ using dll::fonteArial;
 constexpr int kAlturaLinha = 44; // a finger's height
 constexpr QSize kTecla(52, 48);
 constexpr int kEspaco = 6;
+constexpr int kAlturaCabecalho = 40;
+constexpr int kBordaLista = 1;  // the filter's and the list's border
+constexpr int kBarraLista = 16; // the scroll bars' thickness
+// The list's fonts, which its column widths are measured in.
+QFont kFonteCelula() { return fonteArial(16, false); }
+QFont kFonteCabecalho() { return fonteArial(16, true); }
 
 QString corCss(const QColor& c) {
     return c.name(QColor::HexRgb);
@@ -49,6 +57,17 @@ QColor faceVisivel(const QColor& face, const QColor& fundo) {
     if (dr * dr + dg * dg + db * db >= 64 * 64)
         return face;
     return fundo.lightness() > 128 ? QColor(0x80, 0x80, 0x80) : QColor(0xA0, 0xA0, 0xA0);
+}
+
+// One base style for the list, whatever the host's; made once, freed with
+// the application.
+QStyle* estiloProprio() {
+    static QPointer<QStyle> estilo;
+    if (!estilo) {
+        estilo = QStyleFactory::create(QStringLiteral("Fusion"));
+        estilo->setParent(QCoreApplication::instance());
+    }
+    return estilo;
 }
 
 zel::TClientDataSet& exigeAberto(zel::TClientDataSet* cds) {
@@ -92,7 +111,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     const QColor cabecalho = dll::paraQColor(inCor1);
     modelo_->defineCores(Qt::white, dll::paraQColor(inCor2));
     criaFiltro();
-    criaGrade(cabecalho, dll::paraQColor(inCor3));
+    criaGrade(dll::paraQColor(inCor3));
     criaVazio();
     auto* teclas = criaBotoes(cabecalho);
 
@@ -102,7 +121,54 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     corpo->addWidget(edtFiltro);
     corpo->addWidget(grdPesquisa, 1);
     corpo->addLayout(teclas);
+    defineFolha(cabecalho, dll::paraQColor(inCor3));
     dimensiona();
+    tamanhos_.lembraTamanho(size());
+}
+
+// The filter line, the list and its scroll bars are drawn by the style: so
+// that a host's style, palette, font or style sheet cannot reach them, they
+// take a style of their own and a sheet of the list's own that names every
+// property a host's sheet could set on them.
+void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             edtFiltro, grdPesquisa, grdPesquisa->viewport(), grdPesquisa->horizontalHeader(),
+             grdPesquisa->verticalScrollBar(), grdPesquisa->horizontalScrollBar()})
+        w->setStyle(estiloProprio());
+    // Every rule starts at the dialog's name: it then outranks whatever a
+    // host's sheet says of the same widgets.
+    const QString folha = QStringLiteral(
+        "#frmPesquisa * { min-width: 0; min-height: 0; max-width: 16777215px; max-height: 16777215px;"
+        " margin: 0; padding: 0; border: none; }"
+        "#frmPesquisa QLineEdit#edtFiltro { font: 22px \"Arial\"; color: #000000; background: #FFFFFF;"
+        " border: %6px solid #A0A0A0; border-radius: 0; padding: 0 6px;"
+        " min-height: 46px; max-height: 46px;"
+        " selection-color: %2; selection-background-color: %1; qproperty-alignment: AlignLeft; }"
+        "#frmPesquisa QTableView#grdPesquisa { font: 16px \"Arial\"; color: #000000; background: #FFFFFF;"
+        " border: %6px solid #A0A0A0; border-radius: 0;"
+        " selection-color: %2; selection-background-color: %1; gridline-color: #FFFFFF;"
+        " min-height: %8px; }"
+        "#frmPesquisa QTableView#grdPesquisa::item { border: none; padding: 0; margin: 0; }"
+        "#frmPesquisa QHeaderView { font: bold 16px \"Arial\"; background: %5;"
+        " min-height: %9px; max-height: %9px; }"
+        "#frmPesquisa QHeaderView::section { font: bold 16px \"Arial\"; background: %3; color: %4;"
+        " border: none; border-right: 1px solid %5; padding: 0 4px; margin: 0; min-height: 0; }"
+        "#frmPesquisa QScrollBar { background: #F0F0F0; }"
+        "#frmPesquisa QScrollBar:vertical { width: %7px; min-width: %7px; max-width: %7px; }"
+        "#frmPesquisa QScrollBar:horizontal { height: %7px; min-height: %7px; max-height: %7px; }"
+        "#frmPesquisa QScrollBar::handle { background: #A0A0A0; border: none; margin: 3px; padding: 0;"
+        " min-width: 32px; min-height: 32px; }"
+        "#frmPesquisa QScrollBar::add-line, #frmPesquisa QScrollBar::sub-line { border: none;"
+        " background: none; width: 0; height: 0; }"
+        "#frmPesquisa QScrollBar::add-page, #frmPesquisa QScrollBar::sub-page { background: none; border: none; }"
+        "#frmPesquisa QAbstractScrollArea::corner { background: #F0F0F0; border: none; }")
+        .arg(corCss(selecao), corCss(dll::CorTextoSobre(selecao)), corCss(cabecalho),
+             corCss(dll::CorTextoSobre(cabecalho)), corCss(fundo_))
+        .arg(kBordaLista)
+        .arg(kBarraLista)
+        .arg(kAlturaCabecalho + 2 * kAlturaLinha)
+        .arg(kAlturaCabecalho);
+    setStyleSheet(folha);
 }
 
 void TfrmPesquisa::criaFiltro() {
@@ -115,13 +181,13 @@ void TfrmPesquisa::criaFiltro() {
     edtFiltro->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Filtro")));
 }
 
-void TfrmPesquisa::criaGrade(const QColor& cabecalho, const QColor& selecao) {
+void TfrmPesquisa::criaGrade(const QColor& selecao) {
     grdPesquisa = new QTableView(this);
     grdPesquisa->setObjectName(QStringLiteral("grdPesquisa"));
     grdPesquisa->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Registros")));
     // The filter line keeps the keyboard; the list moves under it.
     grdPesquisa->setFocusPolicy(Qt::NoFocus);
-    grdPesquisa->setFont(fonteArial(16, false));
+    grdPesquisa->setFont(kFonteCelula());
     grdPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdPesquisa->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,7 +203,7 @@ void TfrmPesquisa::criaGrade(const QColor& cabecalho, const QColor& selecao) {
     vertical->hide();
     // Sizes first, rows after: set once rows exist, every one of them is resized.
     grdPesquisa->setModel(modelo_);
-    criaCabecalho(cabecalho);
+    criaCabecalho();
 
     QPalette pg = grdPesquisa->palette();
     for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
@@ -149,20 +215,16 @@ void TfrmPesquisa::criaGrade(const QColor& cabecalho, const QColor& selecao) {
     QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
 }
 
-void TfrmPesquisa::criaCabecalho(const QColor& cabecalho) {
+void TfrmPesquisa::criaCabecalho() {
     QHeaderView* horizontal = grdPesquisa->horizontalHeader();
-    horizontal->setFont(fonteArial(16, true));
-    horizontal->setFixedHeight(40);
+    horizontal->setFont(kFonteCabecalho());
+    horizontal->setFixedHeight(kAlturaCabecalho);
     horizontal->setHighlightSections(false);
     horizontal->setSectionsClickable(false);
     horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontal->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2;"
-                                             " border: none; border-right: 1px solid %3; padding: 0 4px; }")
-                                  .arg(corCss(cabecalho), corCss(dll::CorTextoSobre(cabecalho)),
-                                       corCss(fundo_)));
     // A field's display width is in characters of the list's font.
-    const QFontMetrics fmCelula(grdPesquisa->font());
-    const QFontMetrics fmCabecalho(horizontal->font());
+    const QFontMetrics fmCelula(kFonteCelula());
+    const QFontMetrics fmCabecalho(kFonteCabecalho());
     const auto& colunas = modelo_->colunas();
     for (std::size_t i = 0; i < colunas.size(); ++i) {
         const int caracteres = colunas[i].largura > 0 ? colunas[i].largura : 10;
@@ -209,7 +271,8 @@ void TfrmPesquisa::dimensiona() {
     int colunas = 0;
     for (int i = 0; i < h->count(); ++i)
         colunas += h->sectionSize(i);
-    const int grade = colunas + 2 * grdPesquisa->frameWidth() + grdPesquisa->verticalScrollBar()->sizeHint().width();
+    // The list's border and scroll bar as its sheet draws them.
+    const int grade = colunas + 2 * kBordaLista + kBarraLista;
     const int teclado = 10 * kTecla.width() + 10 * kEspaco + 140;
     int largura = std::max(grade, teclado) + 24;
     int altura = 48 + 40 + 8 * kAlturaLinha + 4 * kTecla.height() + 3 * kEspaco + 2 * 8 + 24;
@@ -225,7 +288,7 @@ void TfrmPesquisa::dimensiona() {
     QHeaderView* cab = grdPesquisa->horizontalHeader();
     const int disponivel = largura - 24 - (grade - colunas);
     if (colunas > disponivel && colunas > 0) {
-        const QFontMetrics fm(cab->font());
+        const QFontMetrics fm(kFonteCabecalho());
         const double fator = double(disponivel) / colunas;
         const auto& cols = modelo_->colunas();
         for (int i = 0; i < cab->count(); ++i) {
@@ -233,7 +296,7 @@ void TfrmPesquisa::dimensiona() {
             cab->resizeSection(i, std::max(minimo, int(cab->sectionSize(i) * fator)));
         }
     }
-    grdPesquisa->setMinimumHeight(40 + 2 * kAlturaLinha);
+    grdPesquisa->setMinimumHeight(kAlturaCabecalho + 2 * kAlturaLinha);
     resize(largura, altura);
 }
 

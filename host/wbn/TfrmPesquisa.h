@@ -59,9 +59,10 @@ protected:
 private:
     void criaControles(int inCor1, int inCor2, int inCor3);
     void criaFiltro();
-    void criaGrade(const QColor& cabecalho, const QColor& selecao);
-    void criaCabecalho(const QColor& cabecalho);
+    void criaGrade(const QColor& selecao);
+    void criaCabecalho();
     void criaVazio();
+    void defineFolha(const QColor& cabecalho, const QColor& selecao);
     QGridLayout* criaBotoes(const QColor& cabecalho); // the keys and the two big buttons
     void ligaEventos();
     void edtFiltroChange();

@@ -9,6 +9,8 @@
 void Hospedeiro::SetUp() {
     ASSERT_TRUE(m.erro.empty()) << m.erro;
     qputenv("ZEL_DIR_ESTACAO", estacao_.path().toLocal8Bit());
+    // The station's own embedded database, whatever the run's setting.
+    qunsetenv("ZEL_STRING_CONEXAO");
 }
 
 void Hospedeiro::TearDown() {
@@ -38,6 +40,13 @@ void Hospedeiro::gravaParametros(const std::map<std::string, std::string>& campo
     QProcess p;
     p.start(QString::fromStdString(programaInstalado("zelparam")), args);
     ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+void Hospedeiro::criaBancoDemo() {
+    QProcess p;
+    p.start(QString::fromStdString(programaInstalado("zeldb")), {"init", "--demo"});
+    ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 

@@ -30,6 +30,9 @@ protected:
     bool chama(std::string& valor, const Chamada& c = {});
     // Writes the station's parameter file with the installed zelparam.
     void gravaParametros(const std::map<std::string, std::string>& campos);
+    // Makes the station's embedded database with the installed zeldb's demo
+    // restaurant (branch "0001" has open comandas).
+    void criaBancoDemo();
     // The host's main window, shown and active.
     QWidget* abreJanela(const QRect& geometria = QRect(40, 30, 640, 480));
 

@@ -54,15 +54,16 @@ const LookDoHost kLooks[] = {
     {"a_style", [] { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows"))); }},
 };
 
-// What each window looks like, from the keypad's own modal loop: the keypad,
-// the message for an empty value over it, the alphanumeric keyboard.
+// What each window looks like, from the keypad's own modal loop: the keypad
+// of the comanda prompt, the message for an empty value over it, the
+// alphanumeric keyboard, the pick list of the station's open comandas.
 struct Fotos {
-    QImage teclado, mensagem, alfa;
+    QImage teclado, mensagem, alfa, lista;
 };
 
 QImage foto(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-Fotos fotografa(Hospedeiro& h, const std::function<bool(std::string&)>& chama) {
+Fotos fotografa(const std::function<bool(std::string&)>& chama) {
     Fotos f;
     quandoAbrir([&](QDialog* teclado) {
         f.teclado = foto(teclado);
@@ -76,11 +77,15 @@ Fotos fotografa(Hospedeiro& h, const std::function<bool(std::string&)>& chama) {
             digita(a, QString(), Qt::Key_Escape);
         }, true);
         digita(teclado, QString(), Qt::Key_T, Qt::AltModifier);
+        quandoAbrir([&](QDialog* l) {
+            f.lista = foto(l);
+            digita(l, QString(), Qt::Key_Escape);
+        }, true);
+        digita(teclado, QString(), Qt::Key_C, Qt::AltModifier);
         digita(teclado, QString(), Qt::Key_Escape);
     });
     std::string valor;
     chama(valor);
-    (void)h;
     return f;
 }
 
@@ -89,25 +94,35 @@ class LookDoHostTeste : public Hospedeiro, public ::testing::WithParamInterface<
 } // namespace
 
 TEST_P(LookDoHostTeste, each_window_looks_as_under_no_host_look) {
-    const auto chama = [this](std::string& v) { return Hospedeiro::chama(v); };
-    const Fotos sem = fotografa(*this, chama);
+    gravaParametros({{"CDFILIAL", "0001"}});
+    criaBancoDemo();
+    // A steady caret: the filter line's blink must not tell two pictures apart.
+    const int piscar = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    Chamada comanda;
+    comanda.titulo = "Informe a comanda";
+    const auto chama = [&](std::string& v) { return Hospedeiro::chama(v, comanda); };
+    const Fotos sem = fotografa(chama);
     ASSERT_FALSE(sem.teclado.isNull());
     ASSERT_FALSE(sem.mensagem.isNull());
     ASSERT_FALSE(sem.alfa.isNull());
+    ASSERT_FALSE(sem.lista.isNull());
 
     const QString estilo = QApplication::style()->name();
     const QPalette paleta = QApplication::palette();
     const QFont fonte = QApplication::font();
     GetParam().aplica();
-    const Fotos com = fotografa(*this, chama);
+    const Fotos com = fotografa(chama);
     qApp->setStyleSheet(QString());
     QApplication::setPalette(paleta);
     QApplication::setFont(fonte);
     QApplication::setStyle(QStyleFactory::create(estilo));
+    QApplication::setCursorFlashTime(piscar);
 
     EXPECT_TRUE(com.teclado == sem.teclado) << "the keypad";
     EXPECT_TRUE(com.mensagem == sem.mensagem) << "the message box";
     EXPECT_TRUE(com.alfa == sem.alfa) << "the alphanumeric keyboard";
+    EXPECT_TRUE(com.lista == sem.lista) << "the pick list";
     // ZEL_FOTOS names a folder to keep the pictures that differ, to look at.
     if (qEnvironmentVariableIsSet("ZEL_FOTOS")) {
         const QString base = qEnvironmentVariable("ZEL_FOTOS") + QLatin1Char('/') +
@@ -115,7 +130,8 @@ TEST_P(LookDoHostTeste, each_window_looks_as_under_no_host_look) {
         const std::pair<const char*, std::pair<QImage, QImage>> pares[] = {
             {"teclado", {sem.teclado, com.teclado}},
             {"mensagem", {sem.mensagem, com.mensagem}},
-            {"alfa", {sem.alfa, com.alfa}}};
+            {"alfa", {sem.alfa, com.alfa}},
+            {"lista", {sem.lista, com.lista}}};
         for (const auto& [nome, par] : pares)
             if (par.first != par.second) {
                 par.first.save(base + QLatin1Char('-') + QLatin1String(nome) + "-sem.png");

@@ -31,37 +31,37 @@ QRect quadroDaJanela(QWidget* janela) {
     return quadroAssentado(janela);
 }
 
-void esperaCentro(const QPoint& esperado, const QPoint& visto) {
-    EXPECT_LE(std::abs(visto.x() - esperado.x()), 1) << "x: " << visto.x() << " vs " << esperado.x();
-    EXPECT_LE(std::abs(visto.y() - esperado.y()), 1) << "y: " << visto.y() << " vs " << esperado.y();
+// The centre of the keypad's frame, once placed; whether it is within a
+// pixel of esperado.
+::testing::AssertionResult centradoEm(const std::function<bool(std::string&)>& chama,
+                                      const QPoint& esperado) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return ::testing::AssertionFailure() << "this test needs a real X server";
+    QRect teclado;
+    quandoAbrir([&](QDialog* d) {
+        teclado = quadroAssentado(d);
+        digita(d, QString(), Qt::Key_Escape);
+    });
+    std::string valor;
+    chama(valor);
+    const QPoint visto = teclado.center();
+    if (teclado.isValid() && std::abs(visto.x() - esperado.x()) <= 1 &&
+        std::abs(visto.y() - esperado.y()) <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the keypad's frame " << teclado.x() << "," << teclado.y()
+                                         << " " << teclado.width() << "x" << teclado.height()
+                                         << " has its centre at " << visto.x() << "," << visto.y()
+                                         << ", not " << esperado.x() << "," << esperado.y();
 }
 
 } // namespace
 
 TEST_F(Hospedeiro, the_keypad_is_centred_over_the_hosts_window) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X server";
     QWidget* janela = abreJanela(QRect(90, 70, 760, 520));
-    const QRect host = quadroDaJanela(janela);
-    QRect teclado;
-    quandoAbrir([&](QDialog* d) {
-        teclado = quadroAssentado(d);
-        digita(d, QString(), Qt::Key_Escape);
-    });
-    std::string valor;
-    chama(valor);
-    ASSERT_TRUE(teclado.isValid());
-    esperaCentro(host.center(), teclado.center());
+    EXPECT_TRUE(centradoEm([this](std::string& v) { return chama(v); }, quadroDaJanela(janela).center()));
 }
 
 TEST_F(Hospedeiro, with_no_host_window_the_keypad_is_centred_on_the_screen) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X server";
-    QRect teclado;
-    quandoAbrir([&](QDialog* d) {
-        teclado = quadroAssentado(d);
-        digita(d, QString(), Qt::Key_Escape);
-    });
-    std::string valor;
-    chama(valor);
-    ASSERT_TRUE(teclado.isValid());
-    esperaCentro(QGuiApplication::primaryScreen()->availableGeometry().center(), teclado.center());
+    EXPECT_TRUE(centradoEm([this](std::string& v) { return chama(v); },
+                           QGuiApplication::primaryScreen()->availableGeometry().center()));
 }
