@@ -59,6 +59,24 @@ for p in teclado zelparam zeldb; do
 done
 "$raiz/usr/bin/zeldb" --help >"$trabalho/zeldb.out" || falha "zeldb --help exits with $?"
 
+# The README's station commands, as written, on the unpacked programs: in a
+# home of their own, without a display; nothing may appear beside the
+# programs.
+find "$raiz" | sort >"$trabalho/antes"
+awk '/^## The station.s commands/ {sec=1} sec && /^```sh/ {bloco=1; next} bloco && /^```/ {exit} bloco' \
+  "$aqui/../../README.md" >"$trabalho/comandos.sh"
+[ -s "$trabalho/comandos.sh" ] || falha "no station commands in the README"
+mkdir -p "$trabalho/casa"
+if ! env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u ZEL_STRING_CONEXAO -u ZEL_DIR_ESTACAO \
+  HOME="$trabalho/casa" PATH="$raiz/usr/bin:$PATH" bash -e "$trabalho/comandos.sh" >"$trabalho/comandos.out" 2>&1; then
+  falha "the README's station commands fail: $(tail -n 5 "$trabalho/comandos.out")"
+fi
+grep -q '^valor=12$' "$trabalho/comandos.out" || falha "teclado did not hand back 12: $(tail -n 5 "$trabalho/comandos.out")"
+grep -q 'the four tables and their columns are there' "$trabalho/comandos.out" || falha "zeldb check did not pass"
+find "$raiz" | sort >"$trabalho/depois"
+diff "$trabalho/antes" "$trabalho/depois" >&2 || falha "the station commands wrote beside the programs (above)"
+[ -f "$trabalho/casa/estacao/zel.db" ] || falha "zeldb init did not make the station's database"
+
 # A host built against the unpacked development files.
 cmake -S "$aqui/consumidor" -B "$trabalho/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$raiz/usr" >/dev/null &&
   cmake --build "$trabalho/cmake" >/dev/null || falha "the CMake host does not build against the packages"
