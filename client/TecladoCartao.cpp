@@ -16,6 +16,7 @@
 #include "host/dll/Mensagem.h"
 #include "host/dll/Textos.h"
 #include "host/dll/TBlendedBitBtn.h"
+#include "host/dll/Trad.h"
 #include "host/wbn/TPCSCConnector.h"
 
 #include <QApplication>
@@ -28,8 +29,6 @@ namespace Cli_Vmk00461 {
 
 namespace {
 const std::string kGetData = "FFCA000000";
-const std::string kCartaoNaoRespondeu =
-    "O cart\xE3o n\xE3o respondeu. Aproxime o cart\xE3o do leitor novamente.";
 // How often held card events look whether the window over the keypad has gone.
 constexpr int kRetencaoMs = 50;
 
@@ -168,8 +167,9 @@ void TfrmTecladoGenerico::respostaCartaoMifare(QObject*, const Pkg_Wbn00738::TCa
         return;
     if (r.timedOut) {
         // The keypad stays open for typing or for the card laid again.
-        eventosCartao_->avisaSemResposta(
-            [&] { mostra(kCartaoNaoRespondeu, dll::tmErro, f_.stIdEsquema); });
+        const std::string texto = dll::TextoTraduzido(
+            "TfrmTecladoGenerico", "O cartão não respondeu. Aproxime o cartão do leitor novamente.");
+        eventosCartao_->avisaSemResposta([&] { mostra(texto, dll::tmErro, f_.stIdEsquema); });
         return;
     }
     if (!r.ok)

@@ -182,6 +182,10 @@
         <translation>A value must be entered.</translation>
     </message>
     <message>
+        <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
+        <translation>The card did not answer. Hold the card to the reader again.</translation>
+    </message>
+    <message>
         <source>Não há menu fiscal registrado.</source>
         <translation>No fiscal menu is registered.</translation>
     </message>

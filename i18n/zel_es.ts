@@ -182,6 +182,10 @@
         <translation>Debe ingresar un valor.</translation>
     </message>
     <message>
+        <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
+        <translation>La tarjeta no respondió. Acerque la tarjeta al lector nuevamente.</translation>
+    </message>
+    <message>
         <source>Não há menu fiscal registrado.</source>
         <translation>No hay ningún menú fiscal registrado.</translation>
     </message>
