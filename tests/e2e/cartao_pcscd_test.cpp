@@ -42,6 +42,12 @@ protected:
         return chamaComanda(valor, aberto, false, 15000);
     }
     static bool espera(const std::function<bool()>& condicao) { return esperaAte(condicao, 10000); }
+    // Types the digits and Enter, as the operator does.
+    static void confirmaDigitado(QWidget* w, const char* digitos) {
+        for (const char* c = digitos; *c; ++c)
+            QTest::keyClick(w, *c);
+        QTest::keyClick(w, Qt::Key_Return);
+    }
 
     GravadorMensagens mensagens_;
 };
@@ -168,9 +174,7 @@ TEST_F(CartaoPcscd, value_confirmed_while_the_card_answers_is_handed_back_and_th
     const bool ok = chama(valor, [&](QWidget* w) {
         cartao.Coloca();
         ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
-        QTest::keyClick(w, Qt::Key_1);
-        QTest::keyClick(w, Qt::Key_5);
-        QTest::keyClick(w, Qt::Key_Return);
+        confirmaDigitado(w, "15");
     });
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1500ms) << "the call waited for the card";
     EXPECT_TRUE(ok);
@@ -193,8 +197,7 @@ TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_stati
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         QTest::qWait(Pkg_Wbn00738::TPCSCConnector::ReadTimeoutMs / 2);
         EXPECT_FALSE(frmTecladoGenerico->fechando());
-        QTest::keyClick(w, Qt::Key_4);
-        QTest::keyClick(w, Qt::Key_Return);
+        confirmaDigitado(w, "4");
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(valor, "4");
@@ -241,9 +244,7 @@ TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         EXPECT_EQ(frmTecladoGenerico->display(), "");
         EXPECT_FALSE(boMifare);
-        QTest::keyClick(w, Qt::Key_4);
-        QTest::keyClick(w, Qt::Key_5);
-        QTest::keyClick(w, Qt::Key_Return);
+        confirmaDigitado(w, "45");
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(valor, "45");
