@@ -148,8 +148,9 @@ void TClientDataSet::SetRecNo(int recNo) {
 const std::vector<std::unique_ptr<TField>>& TClientDataSet::Fields() const { return fields_; }
 
 TField* TClientDataSet::FindField(std::string_view name) const {
+    // Most names differ in length: that test costs no call.
     for (const auto& f : fields_)
-        if (sameFieldName(f->FieldName(), name))
+        if (f->FieldName().size() == name.size() && sameFieldName(f->FieldName(), name))
             return f.get();
     return nullptr;
 }

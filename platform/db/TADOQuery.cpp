@@ -146,9 +146,14 @@ void TADOQuery::Next() {
 }
 
 int TADOQuery::FindField(QStringView name) const {
-    for (int i = 0; i < record_.count(); ++i)
-        if (record_.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+    // The name is mostly written as the column is: the exact comparison
+    // first, the one that folds case only for names of the same length.
+    for (int i = 0; i < record_.count(); ++i) {
+        const QString campo = record_.fieldName(i);
+        if (campo.size() == name.size() &&
+            (campo == name || campo.compare(name, Qt::CaseInsensitive) == 0))
             return i;
+    }
     return -1;
 }
 
