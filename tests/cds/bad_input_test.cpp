@@ -183,3 +183,40 @@ TEST(cds_bad_input, file_errors_name_the_file) {
         EXPECT_EQ(e.reason(), "not a regular file (a folder)");
     }
 }
+
+// The bound on attributes per element, checked before the XML parser sees
+// the document: at the bound a row reads, past it the element is named, in
+// 8-bit and UTF-16 documents alike; quotes in comments and CDATA count for
+// nothing.
+TEST(cds_bad_input, xml_attributes_per_element_are_bounded_before_parsing) {
+    auto row = [](std::size_t attributes, const std::string& before = "") {
+        std::string xml = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+                          "</FIELDS></METADATA><ROWDATA>" + before + "\n<ROW A=\"1\"";
+        for (std::size_t i = 1; i < attributes; ++i)
+            xml += " a" + std::to_string(i) + "=\"0\"";
+        return xml + "/></ROWDATA></DATAPACKET>";
+    };
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii)
+            out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string refused = "the element ROW at line 2 has more than 1000 attributes";
+    const std::string quotes(3000, '"');
+    const struct { const char* name; std::string xml; std::string reason; } cases[] = {
+        {"1001", row(1001), refused},
+        {"1001 in UTF-16", utf16(row(1001)), refused},
+        {"1000 after quotes in a comment", row(1000, "<!--" + quotes + "-->"), "parsed"},
+        {"1000 after quotes in CDATA", row(1000, "<![CDATA[" + quotes + "]]>"), "parsed"},
+    };
+    for (const auto& c : cases) {
+        const std::string why = reasonOf(c.xml);
+        // A row at the bound reaches the parser, which then finds that its
+        // attributes name no field.
+        if (c.reason == "parsed")
+            EXPECT_EQ(why, "row 1 has the attribute a1, which names no field at line 2") << c.name;
+        else
+            EXPECT_EQ(why, c.reason) << c.name;
+    }
+}
