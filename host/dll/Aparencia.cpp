@@ -43,8 +43,9 @@ void TamanhosDoForm::lembra(const QWidget& w) {
 void TamanhosDoForm::restaura(QWidget& w, const QEvent& e) const {
     if (e.type() != QEvent::Polish && e.type() != QEvent::StyleChange)
         return;
-    w.setAttribute(Qt::WA_StyledBackground, false);
-    if (!w.isWindow())
+    if (w.testAttribute(Qt::WA_StyledBackground))
+        w.setAttribute(Qt::WA_StyledBackground, false);
+    if (!w.isWindow() && w.autoFillBackground())
         w.setAutoFillBackground(false); // the painted widgets fill their own
 
     if (w.minimumSize() != minimo_)

@@ -12,7 +12,6 @@ TRotulo::TRotulo(QWidget* parent) : TRotulo(QString(), parent) {}
 TRotulo::TRotulo(const QString& texto, QWidget* parent)
     : QLabel(texto, parent), fonte_(QStringLiteral("Arial")), corTexto_(Qt::black) {
     fonte_.setPixelSize(12);
-    QLabel::setFont(fonte_);
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
 }

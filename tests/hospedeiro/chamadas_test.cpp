@@ -84,6 +84,7 @@ struct SobreOTeclado {
     const char* nome;
     int tecla; // opens it (0: nothing is opened)
     Qt::KeyboardModifiers mod;
+    bool banco = false; // the station's comanda database (for the list)
 };
 
 void PrintTo(const SobreOTeclado& s, std::ostream* os) { *os << s.nome; }
@@ -91,8 +92,12 @@ void PrintTo(const SobreOTeclado& s, std::ostream* os) { *os << s.nome; }
 class JanelaSome : public Hospedeiro, public ::testing::WithParamInterface<SobreOTeclado> {};
 
 TEST_P(JanelaSome, the_keypad_closes_unconfirmed_and_the_next_call_works) {
-    QPointer<QWidget> janela = abreJanela();
     const SobreOTeclado s = GetParam();
+    if (s.banco) {
+        gravaParametros({{"CDFILIAL", "0001"}});
+        criaBancoDemo();
+    }
+    QPointer<QWidget> janela = abreJanela();
     quandoAbrir([&](QDialog* teclado) {
         digita(teclado, "4");
         if (!s.tecla) {
@@ -124,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     hospedeiro, JanelaSome,
     ::testing::Values(SobreOTeclado{"nothing", 0, {}},
                       SobreOTeclado{"a_message", Qt::Key_Return, {}},
-                      SobreOTeclado{"the_keyboard", Qt::Key_T, Qt::AltModifier}),
+                      SobreOTeclado{"the_keyboard", Qt::Key_T, Qt::AltModifier},
+                      SobreOTeclado{"the_list", Qt::Key_C, Qt::AltModifier, true}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 namespace {
