@@ -140,7 +140,11 @@ private:
     void params();
     void rows();
     void row(std::size_t number);
+    // A cell's text into the packet, by its field's type.
     void setValue(std::size_t col, QStringView text, std::size_t rowNumber);
+    void setBytesValue(std::size_t col, QStringView text, std::size_t rowNumber);
+    void setNumber(std::size_t col, const std::string& s, QStringView text, std::size_t rowNumber);
+    void setMoment(std::size_t col, const std::string& s, QStringView text, std::size_t rowNumber);
 
     QXmlStreamReader x_;
     std::vector<FieldDef> fields_;
@@ -358,36 +362,63 @@ void Reader::metadata() {
 
 void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) {
     const FieldDef& f = fields_[col];
-    auto refuse = [&](const std::string& what) { badValue(f, text, rowNumber, what); };
     switch (f.type) {
     case FieldType::String:
-        return builder_->setBytes(col, paraWin1252(text));
     case FieldType::WideString:
-        return builder_->setBytes(col, std::string_view(reinterpret_cast<const char*>(text.utf16()),
-                                                        std::size_t(text.size()) * 2));
-    case FieldType::Bytes: {
-        if (xml_[col].textBlob)
-            return builder_->setBytes(col, paraWin1252(text));
-        QByteArray b64 = text.toLatin1();
-        b64.erase(std::remove_if(b64.begin(), b64.end(),
-                                 [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }),
-                  b64.end());
-        auto decoded = QByteArray::fromBase64Encoding(
-            b64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            refuse("not base64");
-        return builder_->setBytes(col, std::string_view(decoded.decoded.constData(), std::size_t(decoded.decoded.size())));
-    }
+    case FieldType::Bytes:
+        return setBytesValue(col, text, rowNumber);
     default:
         break;
     }
     const auto s = ascii(text);
     if (!s)
-        refuse("which is not a value of its type");
+        badValue(f, text, rowNumber, "which is not a value of its type");
+    switch (f.type) {
+    case FieldType::Int:
+    case FieldType::UInt:
+    case FieldType::Float:
+    case FieldType::Bcd:
+        return setNumber(col, *s, text, rowNumber);
+    case FieldType::Boolean:
+        if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+            return builder_->setBool(col, true);
+        if (text.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+            return builder_->setBool(col, false);
+        badValue(f, text, rowNumber, "not TRUE or FALSE");
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return setMoment(col, *s, text, rowNumber);
+    default:
+        break;
+    }
+}
+
+void Reader::setBytesValue(std::size_t col, QStringView text, std::size_t rowNumber) {
+    const FieldDef& f = fields_[col];
+    if (f.type == FieldType::String || (f.type == FieldType::Bytes && xml_[col].textBlob))
+        return builder_->setBytes(col, paraWin1252(text));
+    if (f.type == FieldType::WideString)
+        return builder_->setBytes(col, std::string_view(reinterpret_cast<const char*>(text.utf16()),
+                                                        std::size_t(text.size()) * 2));
+    QByteArray b64 = text.toLatin1();
+    b64.erase(std::remove_if(b64.begin(), b64.end(),
+                             [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }),
+              b64.end());
+    auto decoded = QByteArray::fromBase64Encoding(
+        b64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        badValue(f, text, rowNumber, "not base64");
+    builder_->setBytes(col, std::string_view(decoded.decoded.constData(), std::size_t(decoded.decoded.size())));
+}
+
+void Reader::setNumber(std::size_t col, const std::string& s, QStringView text, std::size_t rowNumber) {
+    const FieldDef& f = fields_[col];
+    auto refuse = [&](const std::string& what) { badValue(f, text, rowNumber, what); };
     switch (f.type) {
     case FieldType::Int: {
         std::int64_t v;
-        if (!parseWhole(*s, v))
+        if (!parseWhole(s, v))
             refuse("not an integer");
         const std::int64_t limit = f.size >= 8 ? 0 : std::int64_t(1) << (f.size * 8 - 1);
         if (limit && (v < -limit || v >= limit))
@@ -396,7 +427,7 @@ void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) 
     }
     case FieldType::UInt: {
         std::uint64_t v;
-        if (!parseWhole(*s, v))
+        if (!parseWhole(s, v))
             refuse("not an unsigned integer");
         if (f.size < 8 && v >= (std::uint64_t(1) << (f.size * 8)))
             refuse("out of the range of " + std::to_string(f.size) + " bytes");
@@ -404,42 +435,39 @@ void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) 
     }
     case FieldType::Float: {
         double v;
-        if (!parseWhole(*s, v))
+        if (!parseWhole(s, v))
             refuse("not a number");
         return builder_->setDouble(col, v);
     }
-    case FieldType::Boolean:
-        if (text.compare(u"TRUE", Qt::CaseInsensitive) == 0)
-            return builder_->setBool(col, true);
-        if (text.compare(u"FALSE", Qt::CaseInsensitive) == 0)
-            return builder_->setBool(col, false);
-        refuse("not TRUE or FALSE");
-        return;
-    case FieldType::Bcd:
-        if (!decimal::canonical(*s, f.decimals, scratch_))
+    default: // Bcd
+        if (!decimal::canonical(s, f.decimals, scratch_))
             refuse("not a decimal number of at most 64 digits");
         return builder_->set(col, Bcd{scratch_, 0, 0});
+    }
+}
+
+void Reader::setMoment(std::size_t col, const std::string& s, QStringView text, std::size_t rowNumber) {
+    const FieldDef& f = fields_[col];
+    auto refuse = [&](const std::string& what) { badValue(f, text, rowNumber, what); };
+    switch (f.type) {
     case FieldType::Date: {
         std::int64_t d = 0;
-        if (s->size() != 8 || !parseDate(*s, 0, d))
+        if (s.size() != 8 || !parseDate(s, 0, d))
             refuse("not a date YYYYMMDD");
         return builder_->set(col, Date{std::int32_t(d)});
     }
     case FieldType::Time: {
         std::int64_t ms = 0;
-        if (!parseTime(*s, 0, ms))
+        if (!parseTime(s, 0, ms))
             refuse("not a time HH:MM:SSmmm");
         return builder_->set(col, Time{std::int32_t(ms)});
     }
-    case FieldType::DateTime: {
+    default: { // DateTime
         std::int64_t d = 0, ms = 0;
-        if (!parseDate(*s, 0, d) ||
-            !(s->size() == 8 || ((*s)[8] == 'T' && parseTime(*s, 9, ms))))
+        if (!parseDate(s, 0, d) || !(s.size() == 8 || (s[8] == 'T' && parseTime(s, 9, ms))))
             refuse("not a date-time YYYYMMDDTHH:MM:SSmmm");
         return builder_->setDouble(col, double(d * kMsPerDay + ms));
     }
-    default:
-        break;
     }
 }
 
