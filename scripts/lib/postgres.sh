@@ -14,8 +14,9 @@
 #       free port, its socket inside DIR, password authentication over TCP.
 #       initdb and postgres refuse to run as root: as root they run through
 #       runuser as an unprivileged user (ZEL_PG_USUARIO, default postgres,
-#       else nobody) that owns DIR. Creates the role zel and the database
-#       zel, then exports
+#       else nobody) that owns DIR. ZEL_PG_OPCOES adds server options
+#       ("-c max_connections=300"), kept for the restarts. Creates the role
+#       zel and the database zel, then exports
 #         ZEL_TEST_PG       "Provider=PostgreSQL;Host=127.0.0.1;Port=N;Database=zel;User ID=zel;Password=..."
 #         ZEL_TEST_PG_DIR   the directory (cluster in data/, log in postgres.log)
 #         ZEL_TEST_PG_SCRIPT this file, for the tests that restart the server
@@ -77,9 +78,10 @@ _postgres_porta_livre() {
 }
 
 _postgres_sobe() {
-    local bin=$1 dir=$2 porta=$3
+    local bin=$1 dir=$2 porta=$3 mais=
+    if [ -f "$dir/opcoes" ]; then mais=" $(cat "$dir/opcoes")"; fi
     _postgres_como_dono "$bin/pg_ctl" -D "$dir/data" -l "$dir/postgres.log" -w -t 60 \
-        -o "-c port=$porta -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
+        -o "-c port=$porta -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off$mais" \
         start >/dev/null
 }
 
@@ -106,6 +108,9 @@ postgres_inicia() {
         _postgres_erro "initdb failed in $dir/data:"
         tail -n 20 "$dir/initdb.log" >&2
         return 1
+    fi
+    if [ -n "${ZEL_PG_OPCOES:-}" ]; then
+        printf '%s\n' "$ZEL_PG_OPCOES" > "$dir/opcoes"
     fi
     ok=
     for tentativa in 1 2 3 4 5; do
