@@ -78,6 +78,19 @@ struct Owner {
     std::string text() const { return std::string(kind).append(name); }
 };
 
+// Where the second pass puts a column's values.
+struct Sink {
+    Slot slot;
+    std::uint16_t size;
+    int minScale;
+    std::uint64_t* words;
+    std::uint32_t* ends;
+    char* arena;
+    char* arenaEnd;
+    std::uint64_t* nulls;
+    std::uint32_t fill;
+};
+
 class Reader {
 public:
     explicit Reader(std::string_view bytes)
@@ -112,6 +125,7 @@ private:
     Plan plan(const FieldDef& f, std::size_t at) const;
     void scanRecords(std::int32_t count);
     void copyRecords(std::int32_t count, DataPacket::Impl& d);
+    std::vector<Sink> makeSinks(DataPacket::Impl& d) const;
 
     const unsigned char* p_;
     std::size_t size_;
@@ -393,19 +407,6 @@ void Reader::scanRecords(std::int32_t count) {
 }
 
 namespace {
-// Where the second pass puts a column's values.
-struct Sink {
-    Slot slot;
-    std::uint16_t size;
-    int minScale;
-    std::uint64_t* words;
-    std::uint32_t* ends;
-    char* arena;
-    char* arenaEnd;
-    std::uint64_t* nulls;
-    std::uint32_t fill;
-};
-
 // Most values are short: one 16-byte move where both sides have the room
 // (the bytes past n are overwritten by the values that follow), a call to
 // memcpy otherwise.
@@ -418,10 +419,66 @@ inline void copyValue(char* to, const char* toEnd, const unsigned char* from,
 }
 } // namespace
 
-// The second pass: the first one has checked every length, so this one only copies.
-void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
+// A null cell of a kept row.
+inline void putNull(Sink& s, std::size_t row) {
+    s.nulls[row >> 6] |= std::uint64_t(1) << (row & 63);
+    if (s.ends)
+        s.ends[row] = s.fill;
+}
+
+// A length-prefixed value of a kept row (its prefix already read).
+inline void putVarying(Sink& s, std::size_t row, const unsigned char* from, const unsigned char* end,
+                       std::uint32_t n) {
+    copyValue(s.arena + s.fill, s.arenaEnd, from, end, n);
+    s.fill += n;
+    s.ends[row] = s.fill;
+}
+
+// A fixed-size value of a kept row: a word, or bytes for the texts and
+// decimals kept in the arena.
+inline void putFixed(Sink& s, std::size_t row, const unsigned char* v, std::string& bcdText) {
+    std::uint64_t word = 0;
+    switch (s.slot) {
+    case Slot::I1: word = std::uint64_t(std::int64_t(std::int8_t(v[0]))); break;
+    case Slot::I2: word = std::uint64_t(std::int64_t(load<std::int16_t>(v))); break;
+    case Slot::I4: word = std::uint64_t(std::int64_t(load<std::int32_t>(v))); break;
+    case Slot::I8:
+    case Slot::U8:
+    case Slot::Word8: word = load<std::uint64_t>(v); break;
+    case Slot::U1: word = v[0]; break;
+    case Slot::U2: word = load<std::uint16_t>(v); break;
+    case Slot::U4: word = load<std::uint32_t>(v); break;
+    case Slot::Bool: {
+        bool set = false;
+        for (std::size_t k = 0; k < s.size; ++k)
+            set |= v[k] != 0;
+        word = set;
+        break;
+    }
+    default: {
+        const unsigned char* bytes = v;
+        std::size_t n = s.size;
+        if (s.slot == Slot::FixedString) {
+            n = fixedStringLength(v, s.size);
+        } else if (s.slot == Slot::FixedWide) {
+            n = fixedWideLength(v, s.size);
+        } else if (s.slot == Slot::Bcd) {
+            decimal::decodeBcd(v, s.minScale, bcdText);
+            bytes = reinterpret_cast<const unsigned char*>(bcdText.data());
+            n = bcdText.size();
+        }
+        std::memcpy(s.arena + s.fill, bytes, n);
+        s.fill += std::uint32_t(n);
+        s.ends[row] = s.fill;
+        return;
+    }
+    }
+    s.words[row] = word;
+}
+
+// The packet's columns sized for the kept rows, and where each one's values go.
+std::vector<Sink> Reader::makeSinks(DataPacket::Impl& d) const {
     const std::size_t fieldCount = fields_.size();
-    const std::size_t mapBytes = (fieldCount + 3) / 4;
     std::vector<Sink> sinks(fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
         Column& c = d.columns[i];
@@ -436,6 +493,14 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
                     c.bytes ? c.ends.data() : nullptr, c.arena.data(), c.arena.data() + c.arena.size(),
                     c.nulls.data(), 0};
     }
+    return sinks;
+}
+
+// The second pass: the first one has checked every length, so this one only copies.
+void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
+    const std::size_t fieldCount = fields_.size();
+    const std::size_t mapBytes = (fieldCount + 3) / 4;
+    std::vector<Sink> sinks = makeSinks(d);
     std::string bcdText;
     const unsigned char* const p = p_;
     const unsigned char* const end = p_ + size_;
@@ -450,64 +515,21 @@ void Reader::copyRecords(std::int32_t count, DataPacket::Impl& d) {
             Sink& s = sink[i];
             const unsigned mark = (map[i / 4] >> ((i % 4) * 2)) & 3u;
             if (mark != 0) {
-                if (keep) {
-                    s.nulls[row >> 6] |= std::uint64_t(1) << (row & 63);
-                    if (s.ends)
-                        s.ends[row] = s.fill;
-                }
+                if (keep)
+                    putNull(s, row);
                 continue;
             }
             const unsigned char* v = p + pos;
             if (s.slot == Slot::VarBytes || s.slot == Slot::VarWide) {
                 const std::uint32_t n = loadLength(v, s.size);
                 pos += s.size + n;
-                if (keep) {
-                    copyValue(s.arena + s.fill, s.arenaEnd, v + s.size, end, n);
-                    s.fill += n;
-                    s.ends[row] = s.fill;
-                }
+                if (keep)
+                    putVarying(s, row, v + s.size, end, n);
                 continue;
             }
             pos += s.size;
-            if (!keep)
-                continue;
-            std::uint64_t word = 0;
-            switch (s.slot) {
-            case Slot::I1: word = std::uint64_t(std::int64_t(std::int8_t(v[0]))); break;
-            case Slot::I2: word = std::uint64_t(std::int64_t(load<std::int16_t>(v))); break;
-            case Slot::I4: word = std::uint64_t(std::int64_t(load<std::int32_t>(v))); break;
-            case Slot::I8:
-            case Slot::U8:
-            case Slot::Word8: word = load<std::uint64_t>(v); break;
-            case Slot::U1: word = v[0]; break;
-            case Slot::U2: word = load<std::uint16_t>(v); break;
-            case Slot::U4: word = load<std::uint32_t>(v); break;
-            case Slot::Bool: {
-                bool set = false;
-                for (std::size_t k = 0; k < s.size; ++k)
-                    set |= v[k] != 0;
-                word = set;
-                break;
-            }
-            default: {
-                const unsigned char* bytes = v;
-                std::size_t n = s.size;
-                if (s.slot == Slot::FixedString) {
-                    n = fixedStringLength(v, s.size);
-                } else if (s.slot == Slot::FixedWide) {
-                    n = fixedWideLength(v, s.size);
-                } else if (s.slot == Slot::Bcd) {
-                    decimal::decodeBcd(v, s.minScale, bcdText);
-                    bytes = reinterpret_cast<const unsigned char*>(bcdText.data());
-                    n = bcdText.size();
-                }
-                std::memcpy(s.arena + s.fill, bytes, n);
-                s.fill += std::uint32_t(n);
-                s.ends[row] = s.fill;
-                continue;
-            }
-            }
-            s.words[row] = word;
+            if (keep)
+                putFixed(s, row, v, bcdText);
         }
         row += keep;
     }
