@@ -39,7 +39,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +105,7 @@ struct Estacao {
     int erradas;                 // answers that were not the row asked for
     int sobrepostas;             // restart: operations that overlapped the restart
     int aposVolta;               // restart: 1 the first operation after the server was back succeeded, 0 it failed
+    double cpu;                  // CPU time of the measured operations, microseconds
     char erro[240];
 };
 struct Controle {
@@ -134,6 +137,19 @@ T* compartilhado(std::size_t n) {
 void anota(Estacao& e, const std::string& t) {
     if (!e.erro[0])
         std::snprintf(e.erro, sizeof e.erro, "%s", t.c_str());
+}
+
+// This process's CPU time, in microseconds.
+double cpuProprio() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Blocks until the conductor closes its end of the pipe (or two minutes).
+bool esperaSinal(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 120000) == 1;
 }
 
 // One station's side of the work: connect, say so, wait for the start, then
@@ -297,7 +313,7 @@ std::unique_ptr<Cliente> fazLado(Lado lado, const Servidor& s, int porta) {
 
 // A station's process for a measured load.
 [[noreturn]] void estacaoMedida(const Carga& c, Lado lado, const Servidor& s, int porta, int id, Estacao& e,
-                                std::uint32_t* tempos, const Controle& ctl) {
+                                std::uint32_t* tempos, int largada, int fim) {
     int argc = 1;
     char nome[] = "estacao";
     char* argv[] = {nome, nullptr};
@@ -314,11 +330,12 @@ std::unique_ptr<Cliente> fazLado(Lado lado, const Servidor& s, int porta) {
             std::_Exit(1);
         }
         e.estado = 1;
-        if (!esperaLargada(ctl)) {
+        if (!esperaSinal(largada)) {
             anota(e, "the start never came");
             e.estado = -1;
             std::_Exit(1);
         }
+        const double cpu0 = cpuProprio();
         for (int k = 0; k < c.porEstacao; ++k) {
             pausa(rng, c.pausaMs);
             const auto t0 = Relogio::now();
@@ -329,9 +346,11 @@ std::unique_ptr<Cliente> fazLado(Lado lado, const Servidor& s, int porta) {
             if (!ok)
                 ++e.falhas;
         }
+        e.cpu = cpuProprio() - cpu0;
         rc = e.falhas || e.erradas ? 1 : 0;
+        e.estado = 2;
+        esperaSinal(fim);
     }
-    e.estado = 2;
     std::fflush(nullptr);
     std::_Exit(rc);
 }
@@ -355,33 +374,53 @@ bool colhe(const std::vector<pid_t>& filhos, Estacao* est, std::string& erro) {
 }
 
 // Starts the stations, waits until each is connected, lets them go and
-// gathers their times. The p99 in microseconds.
-double mede(const Carga& c, Lado lado, const Servidor& s, int porta) {
+// gathers their times. The p99 in microseconds; cpu: a station's CPU time
+// per measured operation (its pauses cost none). Every station waits on a
+// pipe for the start and, once done, for the end, so that no station's
+// start-up or exit runs while others measure.
+double mede(const Carga& c, Lado lado, const Servidor& s, int porta, double& cpu) {
+    int largada[2], fim[2];
+    if (pipe(largada) != 0 || pipe(fim) != 0)
+        throw std::runtime_error("cannot make the stations' pipes");
     Estacao* est = compartilhado<Estacao>(std::size_t(c.estacoes));
     std::uint32_t* tempos = compartilhado<std::uint32_t>(std::size_t(c.estacoes) * std::size_t(c.porEstacao));
-    Controle* ctl = compartilhado<Controle>(1);
     std::vector<pid_t> filhos;
     for (int i = 0; i < c.estacoes; ++i) {
         std::fflush(nullptr);
         const pid_t p = fork();
         if (p < 0)
             throw std::runtime_error("cannot fork station " + std::to_string(i));
-        if (p == 0)
-            estacaoMedida(c, lado, s, porta, i, est[i], tempos + std::size_t(i) * std::size_t(c.porEstacao), *ctl);
+        if (p == 0) {
+            close(largada[1]);
+            close(fim[1]);
+            estacaoMedida(c, lado, s, porta, i, est[i], tempos + std::size_t(i) * std::size_t(c.porEstacao),
+                          largada[0], fim[0]);
+        }
         filhos.push_back(p);
     }
-    // every station connected (or failed) before the clock starts
-    const auto limite = Relogio::now() + std::chrono::seconds(120);
-    for (int i = 0; i < c.estacoes; ++i)
-        while (est[i].estado.load() == 0 && Relogio::now() < limite)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ctl->largada = 1;
+    // every station connected (or failed) before the clock starts, and
+    // every one done before any goes
+    auto esperaTodas = [&](int alem) {
+        const auto limite = Relogio::now() + std::chrono::seconds(120);
+        for (int i = 0; i < c.estacoes; ++i)
+            while (est[i].estado.load() >= 0 && est[i].estado.load() < alem && Relogio::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    esperaTodas(1);
+    close(largada[1]);
+    esperaTodas(2);
+    close(fim[1]);
+    close(largada[0]);
+    close(fim[0]);
     std::string erro;
     const bool ok = colhe(filhos, est, erro);
+    double cpuTotal = 0;
+    for (int i = 0; i < c.estacoes; ++i)
+        cpuTotal += est[i].cpu;
+    cpu = cpuTotal / double(c.estacoes * c.porEstacao);
     std::vector<std::uint32_t> v(tempos, tempos + std::size_t(c.estacoes) * std::size_t(c.porEstacao));
     munmap(est, sizeof(Estacao) * std::size_t(c.estacoes));
     munmap(tempos, sizeof(std::uint32_t) * v.size());
-    munmap(ctl, sizeof(Controle));
     if (!ok)
         throw std::runtime_error(std::string(c.nome) + (lado == Lado::Nosso ? " (ours)" : " (base)") + ": " + erro);
     std::sort(v.begin(), v.end());
@@ -595,9 +634,11 @@ int main(int argc, char** argv) {
                 const bool nossoPrimeiro = r % 2 == 0;
                 for (int lado = 0; lado < 2; ++lado) {
                     const bool nosso = (lado == 0) == nossoPrimeiro;
-                    const double p99 = mede(c, nosso ? Lado::Nosso : Lado::Base, s, porta);
+                    double cpu = 0;
+                    const double p99 = mede(c, nosso ? Lado::Nosso : Lado::Base, s, porta, cpu);
                     (nosso ? nossos : bases).push_back(p99);
-                    std::fprintf(stderr, "%s run %d %s p99=%.0f us\n", c.nome, r + 1, nosso ? "ours" : "base", p99);
+                    std::fprintf(stderr, "%s run %d %s p99=%.0f us, stations' CPU %.0f us an operation\n", c.nome,
+                                 r + 1, nosso ? "ours" : "base", p99, cpu);
                 }
             }
             zelbench::imprime(c.nome, mediana(nossos), mediana(bases), c.meta);
