@@ -2,6 +2,7 @@
 
 #include "apps/zeldb/EsquemaZel.h"
 #include "platform/db/ConnectionString.h"
+#include "server/Srv_Vmk00461.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -164,6 +165,16 @@ void BancoTeste::derrubaSessoes() {
         throw std::runtime_error("cannot end the sessions: " + q.lastError().text().toStdString());
     // the fixture connection was one of them
     escrita_.reset();
+}
+
+ModuloApontado::ModuloApontado(const QString& conexao) {
+    qputenv("ZEL_STRING_CONEXAO", conexao.toUtf8());
+    Srv_Vmk00461::rdmTecladoGenerico = new Srv_Vmk00461::TrdmTecladoGenerico(nullptr);
+}
+
+ModuloApontado::~ModuloApontado() {
+    delete Srv_Vmk00461::rdmTecladoGenerico;
+    qunsetenv("ZEL_STRING_CONEXAO");
 }
 
 } // namespace teste

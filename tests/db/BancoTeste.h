@@ -59,4 +59,14 @@ private:
     std::unique_ptr<zel::TADOConnection> escrita_;
 };
 
+// The process's comanda data module, made for a connection string (through
+// ZEL_STRING_CONEXAO) and freed again with this object.
+class ModuloApontado {
+public:
+    explicit ModuloApontado(const QString& conexao);
+    ~ModuloApontado();
+    ModuloApontado(const ModuloApontado&) = delete;
+    ModuloApontado& operator=(const ModuloApontado&) = delete;
+};
+
 } // namespace teste

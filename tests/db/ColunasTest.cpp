@@ -149,14 +149,7 @@ TEST_P(Codificacao, accented_rows_list_filter_and_compare_as_stored) {
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    qputenv("ZEL_STRING_CONEXAO", banco->conexao().toUtf8());
-    rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
-    struct Fim {
-        ~Fim() {
-            delete rdmTecladoGenerico;
-            qunsetenv("ZEL_STRING_CONEXAO");
-        }
-    } fim;
+    const teste::ModuloApontado modulo(banco->conexao());
     rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
 
     // the whole list, the accented consumer among the rest

@@ -37,14 +37,7 @@ TEST_P(Reinicio, restart_is_met_on_a_new_session_and_a_server_down_fails_until_i
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    qputenv("ZEL_STRING_CONEXAO", banco->conexao().toUtf8());
-    rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
-    struct Fim {
-        ~Fim() {
-            delete rdmTecladoGenerico;
-            qunsetenv("ZEL_STRING_CONEXAO");
-        }
-    } fim;
+    const teste::ModuloApontado modulo(banco->conexao());
     zel::TADOConnection* adc = rdmTecladoGenerico->adcTecladoGenerico;
     const QString cartao = QStringLiteral("04A1B2C3D4E5F69000");
 
