@@ -424,7 +424,10 @@ double mede(const Carga& c, Lado lado, const Servidor& s, int porta, double& cpu
     if (!ok)
         throw std::runtime_error(std::string(c.nome) + (lado == Lado::Nosso ? " (ours)" : " (base)") + ": " + erro);
     std::sort(v.begin(), v.end());
-    return double(v[std::min(v.size() - 1, v.size() * 99 / 100)]);
+    auto q = [&](std::size_t per) { return v[std::min(v.size() - 1, v.size() * per / 1000)]; };
+    std::fprintf(stderr, "%s %s: p50=%u p90=%u p99=%u p99.9=%u max=%u us over %zu operations\n", c.nome,
+                 lado == Lado::Nosso ? "ours" : "base", q(500), q(900), q(990), q(999), v.back(), v.size());
+    return double(q(990));
 }
 
 double mediana(std::vector<double> v) {
