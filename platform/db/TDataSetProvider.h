@@ -1,7 +1,8 @@
 #pragma once
 // The platform's dataset provider: runs its query afresh and packs every row,
 // with the field definitions, into one data packet. Text columns carry their
-// declared width; numbers come as floating point or integers, never as
+// declared width, or without one the width of their longest value (a memo
+// past what a string field holds); numbers come as floating point or integers, never as
 // fixed-point decimals; with Constraints, a NOT NULL column that the driver
 // reports is marked required.
 
