@@ -13,59 +13,59 @@
 namespace zel {
 namespace {
 
-enum class Leitura { Texto, TextoSemLargura, Memo, Inteiro, Real, Logico, Data, Hora, DataHora, Bytes };
+enum class Reading { Text, TextNoWidth, Memo, Integer, Real, Boolean, Date, Time, DateTime, Bytes };
 
-struct Coluna {
-    Leitura leitura;
+struct ColumnRead {
+    Reading reading;
     FieldDef def;
 };
 
 // Days of the data-packet format: day 1 is 0001-01-01.
-const qint64 kDia1 = QDate(1, 1, 1).toJulianDay();
+const qint64 kDayOne = QDate(1, 1, 1).toJulianDay();
 
 // How a column of each Qt type is read and kept. A text is not here: its
 // field follows its width.
-struct Tipo {
+struct TypeRule {
     int meta;
-    Leitura leitura;
-    FieldType tipo;
-    std::uint16_t tamanho;
-    std::uint16_t tamanhoSqlite; // SQLite integers are 64-bit whatever the column says
+    Reading reading;
+    FieldType fieldType;
+    std::uint16_t size;
+    std::uint16_t sizeOnSqlite; // SQLite integers are 64-bit whatever the column says
 };
-constexpr Tipo kTipos[] = {
-    {QMetaType::Int, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::UInt, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::Short, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::UShort, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::Char, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::SChar, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::UChar, Leitura::Inteiro, FieldType::Int, 4, 8},
-    {QMetaType::LongLong, Leitura::Inteiro, FieldType::Int, 8, 8},
-    {QMetaType::ULongLong, Leitura::Inteiro, FieldType::Int, 8, 8},
-    {QMetaType::Long, Leitura::Inteiro, FieldType::Int, 8, 8},
-    {QMetaType::ULong, Leitura::Inteiro, FieldType::Int, 8, 8},
-    {QMetaType::Double, Leitura::Real, FieldType::Float, 8, 8},
-    {QMetaType::Float, Leitura::Real, FieldType::Float, 8, 8},
-    {QMetaType::Bool, Leitura::Logico, FieldType::Boolean, 2, 2},
-    {QMetaType::QDate, Leitura::Data, FieldType::Date, 4, 4},
-    {QMetaType::QTime, Leitura::Hora, FieldType::Time, 4, 4},
-    {QMetaType::QDateTime, Leitura::DataHora, FieldType::DateTime, 8, 8},
-    {QMetaType::QByteArray, Leitura::Bytes, FieldType::Bytes, 4, 4},
+constexpr TypeRule kTypes[] = {
+    {QMetaType::Int, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::UInt, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::Short, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::UShort, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::Char, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::SChar, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::UChar, Reading::Integer, FieldType::Int, 4, 8},
+    {QMetaType::LongLong, Reading::Integer, FieldType::Int, 8, 8},
+    {QMetaType::ULongLong, Reading::Integer, FieldType::Int, 8, 8},
+    {QMetaType::Long, Reading::Integer, FieldType::Int, 8, 8},
+    {QMetaType::ULong, Reading::Integer, FieldType::Int, 8, 8},
+    {QMetaType::Double, Reading::Real, FieldType::Float, 8, 8},
+    {QMetaType::Float, Reading::Real, FieldType::Float, 8, 8},
+    {QMetaType::Bool, Reading::Boolean, FieldType::Boolean, 2, 2},
+    {QMetaType::QDate, Reading::Date, FieldType::Date, 4, 4},
+    {QMetaType::QTime, Reading::Time, FieldType::Time, 4, 4},
+    {QMetaType::QDateTime, Reading::DateTime, FieldType::DateTime, 8, 8},
+    {QMetaType::QByteArray, Reading::Bytes, FieldType::Bytes, 4, 4},
 };
 
-const Tipo* tipoDe(int meta) {
-    for (const Tipo& t : kTipos)
+const TypeRule* typeRule(int meta) {
+    for (const TypeRule& t : kTypes)
         if (t.meta == meta)
             return &t;
     return nullptr;
 }
 
 // A string field of that width, its length prefix as wide as the width needs.
-void defineTexto(FieldDef& def, int largura) {
+void defineText(FieldDef& def, int width) {
     def.type = FieldType::String;
     def.varying = true;
-    def.size = largura <= 0xFF ? 1 : 2;
-    def.width = largura;
+    def.size = width <= 0xFF ? 1 : 2;
+    def.width = width;
     def.subtype.clear();
 }
 
@@ -78,81 +78,81 @@ void defineMemo(FieldDef& def) {
     def.subtype = "Text";
 }
 
-Coluna coluna(const QSqlField& f, Engine engine, bool restricoes) {
-    Coluna c;
+ColumnRead columnOf(const QSqlField& f, Engine engine, bool constraints) {
+    ColumnRead c;
     c.def.name = paraWin1252(f.name());
-    if (restricoes && f.requiredStatus() == QSqlField::Required)
+    if (constraints && f.requiredStatus() == QSqlField::Required)
         c.def.attributes |= kFieldRequired;
-    if (const Tipo* t = tipoDe(f.metaType().id())) {
-        c.leitura = t->leitura;
-        c.def.type = t->tipo;
-        c.def.size = engine == Engine::SQLite ? t->tamanhoSqlite : t->tamanho;
-        if (t->leitura == Leitura::Bytes) {
+    if (const TypeRule* t = typeRule(f.metaType().id())) {
+        c.reading = t->reading;
+        c.def.type = t->fieldType;
+        c.def.size = engine == Engine::SQLite ? t->sizeOnSqlite : t->size;
+        if (t->reading == Reading::Bytes) {
             c.def.varying = true;
             c.def.subtype = "Binary";
         }
         return c;
     }
-    const int largura = f.length() > 0 ? f.length() : 0;
-    if (largura > 0xFFFF) {
-        c.leitura = Leitura::Memo;
+    const int width = f.length() > 0 ? f.length() : 0;
+    if (width > 0xFFFF) {
+        c.reading = Reading::Memo;
         defineMemo(c.def);
-    } else if (largura > 0) {
-        c.leitura = Leitura::Texto;
-        defineTexto(c.def, largura);
+    } else if (width > 0) {
+        c.reading = Reading::Text;
+        defineText(c.def, width);
     } else {
         // No declared width (SQLite TEXT, PostgreSQL text and varchar): the
         // width of the longest value, known once every row is in.
-        c.leitura = Leitura::TextoSemLargura;
-        defineTexto(c.def, 1);
+        c.reading = Reading::TextNoWidth;
+        defineText(c.def, 1);
     }
     return c;
 }
 
 // The width of a text column of no declared width: its longest value, at
 // least 1; past what a string field holds, a memo, so that nothing is cut.
-FieldDef larguraFinal(FieldDef def, std::size_t maior) {
-    if (maior > 0xFFFF)
+FieldDef finalWidth(FieldDef def, std::size_t longest) {
+    if (longest > 0xFFFF)
         defineMemo(def);
     else
-        defineTexto(def, std::max(1, int(maior)));
+        defineText(def, std::max(1, int(longest)));
     return def;
 }
 
-[[noreturn]] void naoConverte(const Coluna& c, std::size_t linha, const QVariant& v) {
+[[noreturn]] void cannotConvert(const ColumnRead& c, std::size_t row, const QVariant& v) {
     throw EConvertError("the value '" + paraWin1252(v.toString()) + "' of column " + c.def.name +
-                        " in row " + std::to_string(linha + 1) + " does not convert to its type");
+                        " in row " + std::to_string(row + 1) + " does not convert to its type");
 }
 
-// maior: the longest text of the column so far.
-void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, db_p::Cursor& q, std::string& tmp,
-              std::size_t linha, std::size_t& maior) {
+// longest: the longest text of the column so far.
+void putValue(DataPacketBuilder& b, std::size_t col, const ColumnRead& c, db_p::Cursor& q, std::string& tmp,
+              std::size_t row, std::size_t& longest) {
     const int i = int(col);
     if (q.isNull(i))
         return; // every cell of a new row starts null
     bool ok = true;
-    switch (c.leitura) {
-    case Leitura::Texto:
-    case Leitura::Memo:
+    switch (c.reading) {
+    case Reading::Text:
+    case Reading::Memo:
         b.setBytes(col, q.text(i, tmp));
         return;
-    case Leitura::TextoSemLargura: {
+    case Reading::TextNoWidth: {
         const std::string_view t = q.text(i, tmp);
-        maior = std::max(maior, t.size());
+        longest = std::max(longest, t.size());
         b.setBytes(col, t);
         return;
     }
-    case Leitura::Inteiro: {
+    case Reading::Integer: {
         const long long n = q.integer(i, ok);
         if (!ok)
-            naoConverte(c, linha, q.value(i));
+            cannotConvert(c, row, q.value(i));
         b.setInt(col, n);
         return;
     }
-    case Leitura::Real: {
+    case Reading::Real: {
         const double d = q.floating(i, ok);
         if (!ok)
-            naoConverte(c, linha, q.value(i));
+            cannotConvert(c, row, q.value(i));
         b.setDouble(col, d);
         return;
     }
@@ -160,33 +160,33 @@ void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, db_p::Curs
         break;
     }
     const QVariant v = q.value(i);
-    switch (c.leitura) {
-    case Leitura::Logico:
+    switch (c.reading) {
+    case Reading::Boolean:
         b.setBool(col, v.toBool());
         return;
-    case Leitura::Data: {
+    case Reading::Date: {
         const QDate d = v.toDate();
         if (!d.isValid())
-            naoConverte(c, linha, v);
-        b.set(col, Date{std::int32_t(d.toJulianDay() - kDia1 + 1)});
+            cannotConvert(c, row, v);
+        b.set(col, Date{std::int32_t(d.toJulianDay() - kDayOne + 1)});
         return;
     }
-    case Leitura::Hora: {
+    case Reading::Time: {
         const QTime t = v.toTime();
         if (!t.isValid())
-            naoConverte(c, linha, v);
+            cannotConvert(c, row, v);
         b.set(col, Time{t.msecsSinceStartOfDay()});
         return;
     }
-    case Leitura::DataHora: {
+    case Reading::DateTime: {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid())
-            naoConverte(c, linha, v);
-        const double dias = double(dt.date().toJulianDay() - kDia1 + 1);
-        b.set(col, DateTime{dias * 86400000.0 + dt.time().msecsSinceStartOfDay()});
+            cannotConvert(c, row, v);
+        const double days = double(dt.date().toJulianDay() - kDayOne + 1);
+        b.set(col, DateTime{days * 86400000.0 + dt.time().msecsSinceStartOfDay()});
         return;
     }
-    case Leitura::Bytes: {
+    case Reading::Bytes: {
         const QByteArray a = v.toByteArray();
         b.setBytes(col, std::string_view(a.constData(), std::size_t(a.size())));
         return;
@@ -197,12 +197,12 @@ void poeValor(DataPacketBuilder& b, std::size_t col, const Coluna& c, db_p::Curs
 }
 
 // Leaves the query closed and as it was configured, whatever happens.
-struct Restaura {
+struct Restore {
     TADOQuery* q;
-    TCursorLocation antes;
-    ~Restaura() {
+    TCursorLocation before;
+    ~Restore() {
         q->Close();
-        q->CursorLocation = antes;
+        q->CursorLocation = before;
     }
 };
 
@@ -218,7 +218,7 @@ DataPacket TDataSetProvider::GetData() {
                                                                          : objectName())));
     TADOQuery* ds = DataSet;
     ds->Close();
-    Restaura restaura{ds, ds->CursorLocation};
+    Restore restore{ds, ds->CursorLocation};
     // The rows go straight from the statement into the packet.
     ds->CursorLocation = TCursorLocation::clUseServer;
     ds->Open();
@@ -226,26 +226,26 @@ DataPacket TDataSetProvider::GetData() {
     db_p::Cursor& q = ds->cursor();
     const Engine engine = ds->Connection()->settings().engine;
     const QSqlRecord& rec = ds->Record();
-    std::vector<Coluna> colunas;
+    std::vector<ColumnRead> columns;
     std::vector<FieldDef> defs;
     for (int i = 0; i < rec.count(); ++i) {
-        colunas.push_back(coluna(rec.field(i), engine, Constraints));
-        defs.push_back(colunas.back().def);
+        columns.push_back(columnOf(rec.field(i), engine, Constraints));
+        defs.push_back(columns.back().def);
     }
     DataPacketBuilder b(std::move(defs));
     std::string tmp;
-    std::vector<std::size_t> maiores(colunas.size(), 0);
-    std::size_t linha = 0;
+    std::vector<std::size_t> longests(columns.size(), 0);
+    std::size_t row = 0;
     while (!ds->Eof()) {
         b.addRow();
-        for (std::size_t c = 0; c < colunas.size(); ++c)
-            poeValor(b, c, colunas[c], q, tmp, linha, maiores[c]);
-        ++linha;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            putValue(b, c, columns[c], q, tmp, row, longests[c]);
+        ++row;
         ds->Next();
     }
-    for (std::size_t c = 0; c < colunas.size(); ++c)
-        if (colunas[c].leitura == Leitura::TextoSemLargura)
-            b.redefine(c, larguraFinal(colunas[c].def, maiores[c]));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].reading == Reading::TextNoWidth)
+            b.redefine(c, finalWidth(columns[c].def, longests[c]));
     return b.finish();
 }
 
