@@ -1,6 +1,8 @@
 #include "client/AplicacaoQt.h"
 
+#include "host/dll/Trad.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Win1252.h"
 #include "platform/os/File.h"
 
 #include <QApplication>
@@ -96,16 +98,21 @@ void verificaDispositivo(const std::string& nome) {
     if (nome == "linuxfb") {
         if (const char* drm = std::getenv("QT_QPA_FB_DRM"); drm && *drm) {
             if (!existeDri())
-                throw zel::Exception("cannot show the keypad: the display platform \"linuxfb\" "
-                                     "finds no DRM device (/dev/dri/card*)");
+                throw zel::Exception(dll::TextoTraduzido(
+                    "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de vídeo "
+                                           "\"linuxfb\" não encontra dispositivo DRM (/dev/dri/card*)"));
             return;
         }
         std::string fb = opcaoDaPlataforma("fb");
         if (fb.empty())
             fb = "/dev/fb0";
-        if (::access(fb.c_str(), R_OK | W_OK) != 0)
-            throw zel::Exception("cannot show the keypad: the display platform \"linuxfb\" "
-                                 "cannot open the framebuffer " + fb + ": " + std::strerror(errno));
+        if (::access(fb.c_str(), R_OK | W_OK) != 0) {
+            const int erro = errno;
+            throw zel::Exception(dll::Formata(
+                dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de "
+                                                           "vídeo \"linuxfb\" não abre o framebuffer %1: %2"),
+                {zel::caminhoParaMensagem(fb), zel::erroDoSistema(erro)}));
+        }
     } else if (nome == "eglfs") {
         // Only the KMS backend, the one of a plain build, is known here.
         const char* integracao = std::getenv("QT_QPA_EGLFS_INTEGRATION");
@@ -126,12 +133,14 @@ void verificaDispositivo(const std::string& nome) {
             }
         }
         if (dispositivo.empty() ? !existeDri() : ::access(dispositivo.c_str(), R_OK | W_OK) != 0)
-            throw zel::Exception("cannot show the keypad: the display platform \"eglfs\" finds no "
-                                 "DRM device (" +
-                                 (dispositivo.empty() ? std::string("/dev/dri/card*") : dispositivo) + ")");
+            throw zel::Exception(dll::Formata(
+                dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de "
+                                                           "vídeo \"eglfs\" não encontra dispositivo DRM (%1)"),
+                {dispositivo.empty() ? std::string("/dev/dri/card*") : zel::caminhoParaMensagem(dispositivo)}));
     } else if (nome == "vkkhrdisplay") {
-        throw zel::Exception("cannot show the keypad: the display platform \"vkkhrdisplay\" "
-                             "shows Vulkan windows only, no dialogs");
+        throw zel::Exception(dll::TextoTraduzido(
+            "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de vídeo "
+                                   "\"vkkhrdisplay\" mostra só janelas Vulkan, não diálogos"));
     }
 }
 
@@ -140,16 +149,20 @@ void verificaPlataforma() {
     const std::filesystem::path plugins =
         QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
     if (!std::filesystem::exists(plugins / "platforms" / ("libq" + nome + ".so")))
-        throw zel::Exception("cannot show the keypad: the display platform \"" + nome +
-                             "\" is not installed");
+        throw zel::Exception(dll::Formata(
+            dll::TextoTraduzido("TfrmTecladoGenerico",
+                                "Não foi possível mostrar o teclado: a plataforma de vídeo \"%1\" não está instalada"),
+            {zel::caminhoParaMensagem(nome)}));
     verificaDispositivo(nome);
     if (nome == "xcb") {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d)
-            throw zel::Exception("cannot show the keypad: no display (DISPLAY is not set)");
+            throw zel::Exception(dll::TextoTraduzido(
+                "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: não há tela (DISPLAY não está definido)"));
         if (!servidorXResponde(d))
-            throw zel::Exception(std::string("cannot show the keypad: the display ") + d +
-                                 " does not answer");
+            throw zel::Exception(dll::Formata(
+                dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a tela %1 não responde"),
+                {zel::caminhoParaMensagem(d)}));
     }
 }
 
@@ -169,8 +182,8 @@ const char* recusaThread() {
 void garanteAplicacao() {
     if (auto* app = QCoreApplication::instance()) {
         if (!qobject_cast<QApplication*>(app))
-            throw zel::Exception(
-                "cannot show the keypad: the host runs a Qt application without widgets");
+            throw zel::Exception(dll::TextoTraduzido(
+                "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: o programa roda uma aplicação Qt sem widgets"));
         return;
     }
     // Made once, and kept for the process: a host that is not a Qt program

@@ -62,7 +62,10 @@ void TfrmTecladoGenerico::consultaCartao() {
     } catch (const zel::EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        falhaConsultaCartao(e.what());
+        falhaConsultaCartao(
+            dll::TextoTraduzido("TfrmTecladoGenerico",
+                                "Não foi possível conectar ao banco de dados para consultar a comanda do cartão") +
+            ": " + e.what());
     }
     const ComandaMifare r = consultaComandaMifare(zel::paraQString(f_.stValor));
     if (!r.ok)

@@ -15,7 +15,15 @@ namespace Cli_Vmk00461 {
 
 void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
     using namespace Srv_Vmk00461;
-    moduloDeDados().adcTecladoGenerico->SetConnected(true);
+    try {
+        moduloDeDados().adcTecladoGenerico->SetConnected(true);
+    } catch (const zel::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw zel::Exception(dll::TextoTraduzido("TfrmTecladoGenerico",
+                                                 "Não foi possível conectar ao banco de dados para pesquisar as comandas") +
+                             ": " + e.what());
+    }
     const std::string contexto = f_.stCdFilial + " - " + f_.stCdCaixa + " - 1";
     const zel::OleVariant lista = getConsComan(zel::paraQString(f_.stCdFilial));
     const zel::OleVariant pacote = dll::MensagemMetodo(lista, true, 0, "getConsComan",

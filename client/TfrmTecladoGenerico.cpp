@@ -96,7 +96,8 @@ void TfrmTecladoGenerico::despacha(const std::function<void()>& operacao) {
         }
     } catch (...) {
         try {
-            mostra("Unknown error", dll::tmErro, f_.stIdEsquema);
+            mostra(dll::TextoTraduzido("TfrmTecladoGenerico", "Erro desconhecido."), dll::tmErro,
+                   f_.stIdEsquema);
         } catch (...) {
         }
     }
@@ -281,7 +282,9 @@ void TfrmTecladoGenerico::leParametros() {
     }
     // Whatever is wrong with the file, the operator is told which file.
     const std::string erro =
-        "Arquivo de par\xE2metros " + zel::caminhoParaMensagem(caminho) + " inv\xE1lido: ";
+        dll::Formata(dll::TextoTraduzido("TfrmTecladoGenerico", "Arquivo de parâmetros %1 inválido"),
+                     {zel::caminhoParaMensagem(caminho)}) +
+        ": ";
     try {
         auto& cds = *cdsParametrosZel;
         cds.LoadFromFile(caminho, kLimiteParametros);

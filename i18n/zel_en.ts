@@ -36,6 +36,33 @@
     </message>
 </context>
 <context>
+    <name>Conexao</name>
+    <message>
+        <source>Configuração de conexão %1 inválida</source>
+        <translation>Invalid connection setting %1</translation>
+    </message>
+    <message>
+        <source>Não há configuração de conexão chamada &quot;%1&quot;: só existe a da estação (o nome vazio)</source>
+        <translation>There is no connection setting named &quot;%1&quot;: only the station&apos;s own (the empty name) exists</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o arquivo de conexão %1</source>
+        <translation>Could not read the connection file %1</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o arquivo de conexão %1: sua primeira linha está vazia</source>
+        <translation>Could not read the connection file %1: its first line is empty</translation>
+    </message>
+    <message>
+        <source>Não foi possível preparar a sessão do banco de dados: nenhuma conexão foi informada</source>
+        <translation>Could not prepare the database session: no connection was given</translation>
+    </message>
+    <message>
+        <source>erro desconhecido do banco de dados</source>
+        <translation>unknown database error</translation>
+    </message>
+</context>
+<context>
     <name>Mensagem</name>
     <message>
         <source>Erro sem descrição.</source>
@@ -43,10 +70,91 @@
     </message>
 </context>
 <context>
+    <name>ModeloPesquisa</name>
+    <message>
+        <source>Não foi possível mostrar a lista do dataset &quot;%1&quot;: seus dados não têm o campo &quot;%2&quot;</source>
+        <translation>Could not show the list of dataset &quot;%1&quot;: its data has no field &quot;%2&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>Srv_Vmk00461</name>
+    <message>
+        <source>Não foi possível ler a lista de comandas</source>
+        <translation>Could not read the list of tabs</translation>
+    </message>
+    <message>
+        <source>Não foi possível consultar a comanda do cartão</source>
+        <translation>Could not look up the card&apos;s tab</translation>
+    </message>
+    <message>
+        <source>o módulo de dados das comandas não foi criado</source>
+        <translation>the tab data module has not been created</translation>
+    </message>
+    <message>
+        <source>erro desconhecido</source>
+        <translation>unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>TPCSCConnector</name>
+    <message>
+        <source>(nenhum)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>Não foi possível acessar os leitores de cartão</source>
+        <translation>Could not reach the card readers</translation>
+    </message>
+    <message>
+        <source>Não foi possível listar os leitores de cartão</source>
+        <translation>Could not list the card readers</translation>
+    </message>
+    <message>
+        <source>Não foi possível selecionar o leitor de cartão %1: %2 leitor(es) encontrado(s)</source>
+        <translation>Could not select card reader %1: %2 reader(s) found</translation>
+    </message>
+    <message>
+        <source>Não foi possível acompanhar o leitor de cartão %1</source>
+        <translation>Could not watch the card reader %1</translation>
+    </message>
+    <message>
+        <source>Não foi possível falar com o cartão no leitor %1</source>
+        <translation>Could not talk to the card on reader %1</translation>
+    </message>
+    <message>
+        <source>nenhum cartão está conectado</source>
+        <translation>no card is connected</translation>
+    </message>
+    <message>
+        <source>o comando está vazio</source>
+        <translation>the command is empty</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o cartão no leitor %1</source>
+        <translation>Could not read the card on reader %1</translation>
+    </message>
+    <message>
+        <source>nenhuma resposta em %1 s</source>
+        <translation>no answer in %1 s</translation>
+    </message>
+    <message>
+        <source>a leitura já tem o seu comando</source>
+        <translation>the read has its command already</translation>
+    </message>
+</context>
+<context>
     <name>Textos</name>
     <message>
         <source>F1 - Menu Fiscal</source>
         <translation>F1 - Fiscal Menu</translation>
+    </message>
+    <message>
+        <source>Não foi possível converter o texto hexadecimal &quot;%1&quot;: número ímpar de dígitos (%2)</source>
+        <translation>Could not convert the hex text &quot;%1&quot;: odd number of digits (%2)</translation>
+    </message>
+    <message>
+        <source>Não foi possível converter o texto hexadecimal &quot;%1&quot;: &quot;%2&quot; na posição %3 não é um dígito hexadecimal</source>
+        <translation>Could not convert the hex text &quot;%1&quot;: &quot;%2&quot; at position %3 is not a hex digit</translation>
     </message>
 </context>
 <context>
@@ -75,6 +183,18 @@
         <source>Cancelar</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado</source>
+        <translation>Could not open the search list: no dataset was given</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: o dataset &quot;%1&quot; não está aberto</source>
+        <translation>Could not open the search list: the dataset &quot;%1&quot; is not open</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
+        <translation>Could not open the search list: no widget application runs on this thread</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -89,6 +209,10 @@
     <message>
         <source>Confirmar</source>
         <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
+        <translation>Could not open the alphanumeric keyboard: no widget application runs on this thread</translation>
     </message>
 </context>
 <context>
@@ -196,6 +320,54 @@
     <message>
         <source>Não há lista de pesquisa registrada.</source>
         <translation>No search list is registered.</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;linuxfb&quot; não encontra dispositivo DRM (/dev/dri/card*)</source>
+        <translation>Could not show the keypad: the display platform &quot;linuxfb&quot; finds no DRM device (/dev/dri/card*)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;linuxfb&quot; não abre o framebuffer %1: %2</source>
+        <translation>Could not show the keypad: the display platform &quot;linuxfb&quot; cannot open the framebuffer %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;eglfs&quot; não encontra dispositivo DRM (%1)</source>
+        <translation>Could not show the keypad: the display platform &quot;eglfs&quot; finds no DRM device (%1)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;vkkhrdisplay&quot; mostra só janelas Vulkan, não diálogos</source>
+        <translation>Could not show the keypad: the display platform &quot;vkkhrdisplay&quot; shows Vulkan windows only, no dialogs</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;%1&quot; não está instalada</source>
+        <translation>Could not show the keypad: the display platform &quot;%1&quot; is not installed</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: não há tela (DISPLAY não está definido)</source>
+        <translation>Could not show the keypad: no display (DISPLAY is not set)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a tela %1 não responde</source>
+        <translation>Could not show the keypad: the display %1 does not answer</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: o programa roda uma aplicação Qt sem widgets</source>
+        <translation>Could not show the keypad: the host runs a Qt application without widgets</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para consultar a comanda do cartão</source>
+        <translation>Could not connect to the database to look up the card&apos;s tab</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para pesquisar as comandas</source>
+        <translation>Could not connect to the database to search the tabs</translation>
+    </message>
+    <message>
+        <source>Erro desconhecido.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>Arquivo de parâmetros %1 inválido</source>
+        <translation>Invalid parameter file %1</translation>
     </message>
 </context>
 </TS>

@@ -36,6 +36,33 @@
     </message>
 </context>
 <context>
+    <name>Conexao</name>
+    <message>
+        <source>Configuração de conexão %1 inválida</source>
+        <translation>Configuración de conexión %1 no válida</translation>
+    </message>
+    <message>
+        <source>Não há configuração de conexão chamada &quot;%1&quot;: só existe a da estação (o nome vazio)</source>
+        <translation>No hay ninguna configuración de conexión llamada &quot;%1&quot;: solo existe la de la estación (el nombre vacío)</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o arquivo de conexão %1</source>
+        <translation>No se pudo leer el archivo de conexión %1</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o arquivo de conexão %1: sua primeira linha está vazia</source>
+        <translation>No se pudo leer el archivo de conexión %1: su primera línea está vacía</translation>
+    </message>
+    <message>
+        <source>Não foi possível preparar a sessão do banco de dados: nenhuma conexão foi informada</source>
+        <translation>No se pudo preparar la sesión de la base de datos: no se indicó ninguna conexión</translation>
+    </message>
+    <message>
+        <source>erro desconhecido do banco de dados</source>
+        <translation>error desconocido de la base de datos</translation>
+    </message>
+</context>
+<context>
     <name>Mensagem</name>
     <message>
         <source>Erro sem descrição.</source>
@@ -43,10 +70,91 @@
     </message>
 </context>
 <context>
+    <name>ModeloPesquisa</name>
+    <message>
+        <source>Não foi possível mostrar a lista do dataset &quot;%1&quot;: seus dados não têm o campo &quot;%2&quot;</source>
+        <translation>No se pudo mostrar la lista del dataset &quot;%1&quot;: sus datos no tienen el campo &quot;%2&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>Srv_Vmk00461</name>
+    <message>
+        <source>Não foi possível ler a lista de comandas</source>
+        <translation>No se pudo leer la lista de comandas</translation>
+    </message>
+    <message>
+        <source>Não foi possível consultar a comanda do cartão</source>
+        <translation>No se pudo consultar la comanda de la tarjeta</translation>
+    </message>
+    <message>
+        <source>o módulo de dados das comandas não foi criado</source>
+        <translation>el módulo de datos de las comandas no fue creado</translation>
+    </message>
+    <message>
+        <source>erro desconhecido</source>
+        <translation>error desconocido</translation>
+    </message>
+</context>
+<context>
+    <name>TPCSCConnector</name>
+    <message>
+        <source>(nenhum)</source>
+        <translation>(ninguno)</translation>
+    </message>
+    <message>
+        <source>Não foi possível acessar os leitores de cartão</source>
+        <translation>No se pudo acceder a los lectores de tarjetas</translation>
+    </message>
+    <message>
+        <source>Não foi possível listar os leitores de cartão</source>
+        <translation>No se pudo listar los lectores de tarjetas</translation>
+    </message>
+    <message>
+        <source>Não foi possível selecionar o leitor de cartão %1: %2 leitor(es) encontrado(s)</source>
+        <translation>No se pudo seleccionar el lector de tarjetas %1: %2 lector(es) encontrado(s)</translation>
+    </message>
+    <message>
+        <source>Não foi possível acompanhar o leitor de cartão %1</source>
+        <translation>No se pudo vigilar el lector de tarjetas %1</translation>
+    </message>
+    <message>
+        <source>Não foi possível falar com o cartão no leitor %1</source>
+        <translation>No se pudo comunicar con la tarjeta en el lector %1</translation>
+    </message>
+    <message>
+        <source>nenhum cartão está conectado</source>
+        <translation>no hay ninguna tarjeta conectada</translation>
+    </message>
+    <message>
+        <source>o comando está vazio</source>
+        <translation>el comando está vacío</translation>
+    </message>
+    <message>
+        <source>Não foi possível ler o cartão no leitor %1</source>
+        <translation>No se pudo leer la tarjeta en el lector %1</translation>
+    </message>
+    <message>
+        <source>nenhuma resposta em %1 s</source>
+        <translation>ninguna respuesta en %1 s</translation>
+    </message>
+    <message>
+        <source>a leitura já tem o seu comando</source>
+        <translation>la lectura ya tiene su comando</translation>
+    </message>
+</context>
+<context>
     <name>Textos</name>
     <message>
         <source>F1 - Menu Fiscal</source>
         <translation>F1 - Menú Fiscal</translation>
+    </message>
+    <message>
+        <source>Não foi possível converter o texto hexadecimal &quot;%1&quot;: número ímpar de dígitos (%2)</source>
+        <translation>No se pudo convertir el texto hexadecimal &quot;%1&quot;: número impar de dígitos (%2)</translation>
+    </message>
+    <message>
+        <source>Não foi possível converter o texto hexadecimal &quot;%1&quot;: &quot;%2&quot; na posição %3 não é um dígito hexadecimal</source>
+        <translation>No se pudo convertir el texto hexadecimal &quot;%1&quot;: &quot;%2&quot; en la posición %3 no es un dígito hexadecimal</translation>
     </message>
 </context>
 <context>
@@ -75,6 +183,18 @@
         <source>Cancelar</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado</source>
+        <translation>No se pudo abrir la lista de búsqueda: no se indicó ningún dataset</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: o dataset &quot;%1&quot; não está aberto</source>
+        <translation>No se pudo abrir la lista de búsqueda: el dataset &quot;%1&quot; no está abierto</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
+        <translation>No se pudo abrir la lista de búsqueda: ninguna aplicación de widgets se ejecuta en este hilo</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -89,6 +209,10 @@
     <message>
         <source>Confirmar</source>
         <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
+        <translation>No se pudo abrir el teclado alfanumérico: ninguna aplicación de widgets se ejecuta en este hilo</translation>
     </message>
 </context>
 <context>
@@ -196,6 +320,54 @@
     <message>
         <source>Não há lista de pesquisa registrada.</source>
         <translation>No hay ninguna lista de búsqueda registrada.</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;linuxfb&quot; não encontra dispositivo DRM (/dev/dri/card*)</source>
+        <translation>No se pudo mostrar el teclado: la plataforma de video &quot;linuxfb&quot; no encuentra ningún dispositivo DRM (/dev/dri/card*)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;linuxfb&quot; não abre o framebuffer %1: %2</source>
+        <translation>No se pudo mostrar el teclado: la plataforma de video &quot;linuxfb&quot; no puede abrir el framebuffer %1: %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;eglfs&quot; não encontra dispositivo DRM (%1)</source>
+        <translation>No se pudo mostrar el teclado: la plataforma de video &quot;eglfs&quot; no encuentra ningún dispositivo DRM (%1)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;vkkhrdisplay&quot; mostra só janelas Vulkan, não diálogos</source>
+        <translation>No se pudo mostrar el teclado: la plataforma de video &quot;vkkhrdisplay&quot; solo muestra ventanas Vulkan, no diálogos</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a plataforma de vídeo &quot;%1&quot; não está instalada</source>
+        <translation>No se pudo mostrar el teclado: la plataforma de video &quot;%1&quot; no está instalada</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: não há tela (DISPLAY não está definido)</source>
+        <translation>No se pudo mostrar el teclado: no hay pantalla (DISPLAY no está definido)</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: a tela %1 não responde</source>
+        <translation>No se pudo mostrar el teclado: la pantalla %1 no responde</translation>
+    </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: o programa roda uma aplicação Qt sem widgets</source>
+        <translation>No se pudo mostrar el teclado: el programa ejecuta una aplicación Qt sin widgets</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para consultar a comanda do cartão</source>
+        <translation>No se pudo conectar a la base de datos para consultar la comanda de la tarjeta</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para pesquisar as comandas</source>
+        <translation>No se pudo conectar a la base de datos para buscar las comandas</translation>
+    </message>
+    <message>
+        <source>Erro desconhecido.</source>
+        <translation>Error desconocido.</translation>
+    </message>
+    <message>
+        <source>Arquivo de parâmetros %1 inválido</source>
+        <translation>Archivo de parámetros %1 no válido</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "server/Srv_Vmk00461.h"
 
 #include "host/dll/Conexao.h"
+#include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOConnection.h"
@@ -57,13 +58,23 @@ void confereColunas(const zel::DataPacket& p, const zel::TADOConnection& c) {
                     .arg(c.settings().describe(), QLatin1String(k.coluna), QLatin1String(k.tabela))));
 }
 
+// What the operator reads: what could not be done, then the layer's own text.
+std::string falhaLista(const std::string& motivo) {
+    return dll::TextoTraduzido("Srv_Vmk00461", "Não foi possível ler a lista de comandas") + ": " + motivo;
+}
+std::string falhaCartao(const std::string& motivo) {
+    return dll::TextoTraduzido("Srv_Vmk00461", "Não foi possível consultar a comanda do cartão") + ": " + motivo;
+}
+
 std::string mensagemDe(const std::exception& e) {
     return dll::ADOExceptionMessage(e, rdmTecladoGenerico ? rdmTecladoGenerico->adcTecladoGenerico
                                                           : nullptr,
                                     std::string());
 }
 
-const zel::Exception kSemModulo("the comanda data module has not been created");
+zel::Exception semModulo() {
+    return zel::Exception(dll::TextoTraduzido("Srv_Vmk00461", "o módulo de dados das comandas não foi criado"));
+}
 
 // Runs a read once more on a new session when it found its session gone (a
 // server restart, a pooler that dropped the link): the statements only read,
@@ -141,23 +152,23 @@ void TrdmTecladoGenerico::MtsDataModuleDeactivate(QObject*) { adcTecladoGenerico
 zel::OleVariant getConsComan(const QString& stCdFilial) {
     try {
         if (!rdmTecladoGenerico)
-            throw kSemModulo;
+            throw semModulo();
         rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(
             zel::paraWin1252(stCdFilial));
         zel::DataPacket p = comSessao([] { return rdmTecladoGenerico->dspConsComan->GetData(); });
         confereColunas(p, *rdmTecladoGenerico->adcTecladoGenerico);
         return zel::OleVariant(std::move(p));
     } catch (const std::exception& e) {
-        return zel::OleVariant(mensagemDe(e));
+        return zel::OleVariant(falhaLista(mensagemDe(e)));
     } catch (...) {
-        return zel::OleVariant("unknown error while reading the comanda list");
+        return zel::OleVariant(falhaLista(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido")));
     }
 }
 
 ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare) {
     try {
         if (!rdmTecladoGenerico)
-            throw kSemModulo;
+            throw semModulo();
         zel::TADOQuery* q = rdmTecladoGenerico->adqComandaMifare;
         q->Close();
         q->Parameters.ParamByName("P_CDCARTAOMIFARE").SetValue(zel::paraWin1252(stCdCartaoMifare));
@@ -171,9 +182,9 @@ ComandaMifare consultaComandaMifare(const QString& stCdCartaoMifare) {
         const QVariant v = q->FieldByName(u"DSCOMANDAZEL");
         return {true, v.isNull() ? std::string() : zel::paraWin1252(v.toString())};
     } catch (const std::exception& e) {
-        return {false, mensagemDe(e)};
+        return {false, falhaCartao(mensagemDe(e))};
     } catch (...) {
-        return {false, "unknown error while looking up the card's comanda"};
+        return {false, falhaCartao(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"))};
     }
 }
 

@@ -1,5 +1,6 @@
 #include "host/dll/Conexao.h"
 
+#include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/TADOConnection.h"
@@ -41,7 +42,8 @@ std::string conferida(std::string conexao, const std::string& origem) {
     try {
         zel::ConnectionString::parse(zel::textoExterno(conexao));
     } catch (const zel::EDatabaseError& e) {
-        throw zel::Exception("Configura\xE7\xE3o de conex\xE3o " + origem + " inv\xE1lida: " + e.what());
+        throw zel::Exception(
+            Formata(TextoTraduzido("Conexao", "Configuração de conexão %1 inválida"), {origem}) + ": " + e.what());
     }
     return conexao;
 }
@@ -50,8 +52,9 @@ std::string conferida(std::string conexao, const std::string& origem) {
 
 std::string GetStringConexZel(const std::string& stNome) {
     if (!stNome.empty())
-        throw zel::Exception("there is no connection setting named \"" + stNome +
-                             "\": only the station's own (the empty name) exists");
+        throw zel::Exception(Formata(TextoTraduzido("Conexao", "Não há configuração de conexão chamada \"%1\": "
+                                                               "só existe a da estação (o nome vazio)"),
+                                     {stNome}));
     if (const char* env = std::getenv("ZEL_STRING_CONEXAO"); env && *env)
         return conferida(env, "ZEL_STRING_CONEXAO");
 
@@ -62,12 +65,14 @@ std::string GetStringConexZel(const std::string& stNome) {
         try {
             linha = primeiraLinha(ini);
         } catch (const zel::EFileError& e) {
-            throw zel::Exception("cannot read the connection file " + zel::caminhoParaMensagem(ini) +
+            throw zel::Exception(Formata(TextoTraduzido("Conexao", "Não foi possível ler o arquivo de conexão %1"),
+                                         {zel::caminhoParaMensagem(ini)}) +
                                  ": " + e.reason());
         }
         if (linha.empty())
-            throw zel::Exception("cannot read the connection file " + zel::caminhoParaMensagem(ini) +
-                                 ": its first line is empty");
+            throw zel::Exception(Formata(TextoTraduzido("Conexao",
+                                                        "Não foi possível ler o arquivo de conexão %1: sua primeira linha está vazia"),
+                                         {zel::caminhoParaMensagem(ini)}));
         return conferida(linha, zel::caminhoParaMensagem(ini));
     }
     // The embedded default, the folder's own bytes. The path is quoted in
@@ -94,7 +99,8 @@ bool TryConnect(zel::TADOConnection* conexao) {
 
 void SetADODBSession(zel::TADOConnection* conexao) {
     if (!conexao)
-        throw zel::Exception("cannot prepare the database session: no connection given");
+        throw zel::Exception(
+            TextoTraduzido("Conexao", "Não foi possível preparar a sessão do banco de dados: nenhuma conexão foi informada"));
     switch (conexao->engine()) {
     case zel::Engine::SQLite:
         // Oracle's LIKE tells "RES1" from "res1"; SQLite's does not by default.
@@ -114,7 +120,7 @@ std::string ADOExceptionMessage(const std::exception& erro, zel::TADOConnection*
                                 const std::string& stComplemento) {
     std::string texto = erro.what();
     if (texto.empty())
-        texto = "unknown database error";
+        texto = TextoTraduzido("Conexao", "erro desconhecido do banco de dados");
     // The database's own errors come masked already (only their driver's
     // part can quote the password); any other is masked here.
     if (conexao && !dynamic_cast<const zel::EDatabaseError*>(&erro))

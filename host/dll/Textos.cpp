@@ -45,8 +45,9 @@ std::string Replicate(const std::string& texto, int vezes) {
 
 std::string Hex2Bin(const std::string& hex) {
     if (hex.size() % 2 != 0)
-        throw zel::Exception("cannot convert the hex text \"" + hex + "\": odd number of digits (" +
-                             std::to_string(hex.size()) + ")");
+        throw zel::Exception(Formata(
+            TextoTraduzido("Textos", "Não foi possível converter o texto hexadecimal \"%1\": número ímpar de dígitos (%2)"),
+            {hex, std::to_string(hex.size())}));
     std::string r;
     r.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -54,9 +55,10 @@ std::string Hex2Bin(const std::string& hex) {
         const int baixo = valorHex(hex[i + 1]);
         if (alto < 0 || baixo < 0) {
             const std::size_t pos = alto < 0 ? i : i + 1;
-            throw zel::Exception("cannot convert the hex text \"" + hex + "\": \"" +
-                                 std::string(1, hex[pos]) + "\" at position " +
-                                 std::to_string(pos + 1) + " is not a hex digit");
+            throw zel::Exception(Formata(
+                TextoTraduzido("Textos", "Não foi possível converter o texto hexadecimal \"%1\": \"%2\" na posição %3 "
+                                         "não é um dígito hexadecimal"),
+                {hex, std::string(1, hex[pos]), std::to_string(pos + 1)}));
         }
         r.push_back(char((alto << 4) | baixo));
     }

@@ -166,6 +166,24 @@ std::string TraduzTexto(const char* contexto, const std::string& win1252) {
     return t.isEmpty() ? win1252 : zel::paraWin1252(t);
 }
 
+std::string Formata(std::string_view modelo, std::initializer_list<std::string_view> textos) {
+    std::string r;
+    r.reserve(modelo.size() + 64);
+    for (std::size_t i = 0; i < modelo.size(); ++i) {
+        const char c = modelo[i];
+        if (c == '%' && i + 1 < modelo.size() && modelo[i + 1] >= '1' && modelo[i + 1] <= '9') {
+            const auto n = std::size_t(modelo[i + 1] - '1');
+            if (n < textos.size()) {
+                r.append(textos.begin()[n]);
+                ++i;
+                continue;
+            }
+        }
+        r.push_back(c);
+    }
+    return r;
+}
+
 void DefineIdioma(const QLocale& idioma) { escolhe(idioma); }
 
 QString IdiomaAtual() {

@@ -17,7 +17,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 class QLocale;
 class QWidget;
@@ -34,6 +36,10 @@ ZELDLL_EXPORT void Trad(QWidget* form);
 // or the source itself: as a QString, and as the module's Windows-1252 text.
 ZELDLL_EXPORT QString TraduzQt(const char* contexto, const char* fonte);
 ZELDLL_EXPORT std::string TextoTraduzido(const char* contexto, const char* fonte);
+
+// A (translated) text with %1..%9 replaced, in one pass, by the module's
+// texts given: Formata(TextoTraduzido(ctx, "... %1: %2"), {onde, motivo}).
+ZELDLL_EXPORT std::string Formata(std::string_view modelo, std::initializer_list<std::string_view> textos);
 
 // The same for a catalogued text the module already keeps in Windows-1252
 // (a line of a message table): the translation in Windows-1252, or the very

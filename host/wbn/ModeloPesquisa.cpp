@@ -2,6 +2,7 @@
 
 #include "host/dll/Janela.h"
 #include "host/dll/Textos.h"
+#include "host/dll/Trad.h"
 #include "platform/cds/TClientDataSet.h"
 #include "platform/core/Win1252.h"
 
@@ -151,8 +152,10 @@ ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
         Coluna c;
         c.indice = pacote_.indexOf(campo->FieldName());
         if (c.indice < 0)
-            throw zel::Exception("cannot show the list of dataset \"" + cds.Name() + "\": its data has no field \"" +
-                                 campo->FieldName() + "\"");
+            throw zel::Exception(dll::Formata(
+                dll::TextoTraduzido("ModeloPesquisa",
+                                    "Não foi possível mostrar a lista do dataset \"%1\": seus dados não têm o campo \"%2\""),
+                {cds.Name(), campo->FieldName()}));
         c.tipo = pacote_.fields()[std::size_t(c.indice)].type;
         c.rotulo = zel::paraQString(campo->DisplayLabel());
         c.largura = campo->DisplayWidth();

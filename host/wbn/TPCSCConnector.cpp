@@ -1,5 +1,6 @@
 #include "host/wbn/TPCSCConnector.h"
 
+#include "host/dll/Trad.h"
 #include "host/wbn/PcscBackend.h"
 #include "host/wbn/PcscHandles_p.h"
 #include "platform/core/Win1252.h"
@@ -305,7 +306,7 @@ struct TPCSCConnector::Impl {
     // For messages, in the module's code page.
     std::string readerText() const {
         if (readerNum < 0 || readerNum >= static_cast<int>(readers.size()))
-            return "(none)";
+            return dll::TextoTraduzido("TPCSCConnector", "(nenhum)");
         return zel::utf8ParaWin1252(readers[static_cast<std::size_t>(readerNum)]);
     }
 
@@ -381,9 +382,7 @@ struct TPCSCConnector::Impl {
         } catch (const std::system_error& e) {
             ReadersInUse::Give(reader);
             abandonRead();
-            finish(TCardResponse{false, false, {},
-                                 "cannot read the card on reader " + readerText() + ": " + e.what(),
-                                 SCARD_F_INTERNAL_ERROR});
+            finish(TCardResponse{false, false, {}, naoLeu() + ": " + e.what(), SCARD_F_INTERNAL_ERROR});
         }
     }
 
@@ -403,11 +402,22 @@ struct TPCSCConnector::Impl {
         abandonRead();
     }
 
-    void answered(const std::shared_ptr<ReadState>& state, const TCardResponse& response) {
+    void answered(const std::shared_ptr<ReadState>& state, TCardResponse response) {
         if (state != read)
             return;
         abandonRead();
+        // Told here, on the loop's thread, where the catalogue is read.
+        if (!response.ok && !response.error.empty())
+            response.error = dll::Formata(dll::TextoTraduzido("TPCSCConnector",
+                                                              "Não foi possível falar com o cartão no leitor %1"),
+                                          {readerText()}) +
+                             ": " + response.error;
         finish(response);
+    }
+
+    std::string naoLeu() const {
+        return dll::Formata(dll::TextoTraduzido("TPCSCConnector", "Não foi possível ler o cartão no leitor %1"),
+                            {readerText()});
     }
 
     void timedOut() {
@@ -415,8 +425,9 @@ struct TPCSCConnector::Impl {
             return;
         abandonRead();
         finish(TCardResponse{false, true, {},
-                             "cannot read the card on reader " + readerText() + ": no answer in " +
-                                 std::to_string(ReadTimeoutMs / 1000) + " s",
+                             naoLeu() + ": " +
+                                 dll::Formata(dll::TextoTraduzido("TPCSCConnector", "nenhuma resposta em %1 s"),
+                                              {std::to_string(ReadTimeoutMs / 1000)}),
                              SCARD_E_TIMEOUT});
     }
 
@@ -465,9 +476,6 @@ struct TPCSCConnector::Impl {
         if (!command)
             return;
         TCardResponse response = transmit(card, *command, *state);
-        if (!response.ok && !response.error.empty())
-            response.error = "cannot transmit to the card on reader " + readerText + ": " +
-                             response.error;
         report(state, [response](Impl& d, const auto& s) { d.answered(s, response); });
     }
 
@@ -550,8 +558,8 @@ bool TPCSCConnector::Init() {
     if (noDaemon(rv))
         return true;
     if (rv != SCARD_S_SUCCESS)
-        throw zel::Exception("cannot reach the card readers: SCardEstablishContext: " +
-                             PcscErrorText(rv));
+        throw zel::Exception(dll::TextoTraduzido("TPCSCConnector", "Não foi possível acessar os leitores de cartão") +
+                             ": SCardEstablishContext: " + PcscErrorText(rv));
 
     std::vector<std::string> readers;
     rv = d_->backend->ListReaders(d_->context.Get(), &readers);
@@ -559,8 +567,8 @@ bool TPCSCConnector::Init() {
     if (rv == SCARD_E_NO_READERS_AVAILABLE || noDaemon(rv))
         return true;
     if (rv != SCARD_S_SUCCESS)
-        throw zel::Exception("cannot list the card readers: SCardListReaders: " +
-                             PcscErrorText(rv));
+        throw zel::Exception(dll::TextoTraduzido("TPCSCConnector", "Não foi possível listar os leitores de cartão") +
+                             ": SCardListReaders: " + PcscErrorText(rv));
     d_->readers = std::move(readers);
     if (!d_->readers.empty())
         d_->readerNum = 0;
@@ -573,8 +581,10 @@ const std::vector<std::string>& TPCSCConnector::ReaderList() const { return d_->
 
 void TPCSCConnector::SetReaderNum(int num) {
     if (num < 0 || num >= NumReaders())
-        throw zel::Exception("cannot select card reader " + std::to_string(num) + ": " +
-                             std::to_string(NumReaders()) + " reader(s) found");
+        throw zel::Exception(dll::Formata(
+            dll::TextoTraduzido("TPCSCConnector",
+                                "Não foi possível selecionar o leitor de cartão %1: %2 leitor(es) encontrado(s)"),
+            {std::to_string(num), std::to_string(NumReaders())}));
     if (num == d_->readerNum)
         return;
     Close();
@@ -595,7 +605,10 @@ bool TPCSCConnector::Open() {
             d_->backend, d_->readers[static_cast<std::size_t>(d_->readerNum)],
             [impl, gen](bool inserted) { impl->post(gen, inserted); });
     } catch (const std::system_error& e) {
-        throw zel::Exception("cannot watch the card reader " + d_->readerText() + ": " + e.what());
+        throw zel::Exception(dll::Formata(dll::TextoTraduzido("TPCSCConnector",
+                                                              "Não foi possível acompanhar o leitor de cartão %1"),
+                                          {d_->readerText()}) +
+                             ": " + e.what());
     }
     return true;
 }
@@ -628,15 +641,17 @@ bool TPCSCConnector::Connected() const { return d_->connected; }
 
 void TPCSCConnector::SendToCard(const std::string& apdu) {
     const auto failure = [this](const std::string& why) {
-        return zel::Exception("cannot transmit to the card on reader " + d_->readerText() + ": " +
-                              why);
+        return zel::Exception(dll::Formata(dll::TextoTraduzido("TPCSCConnector",
+                                                               "Não foi possível falar com o cartão no leitor %1"),
+                                           {d_->readerText()}) +
+                              ": " + why);
     };
     if (!d_->connected || !d_->read)
-        throw failure("no card is connected");
+        throw failure(dll::TextoTraduzido("TPCSCConnector", "nenhum cartão está conectado"));
     if (apdu.empty())
-        throw failure("the command is empty");
+        throw failure(dll::TextoTraduzido("TPCSCConnector", "o comando está vazio"));
     if (d_->sent)
-        throw failure("the read has its command already");
+        throw failure(dll::TextoTraduzido("TPCSCConnector", "a leitura já tem o seu comando"));
     {
         std::lock_guard lock(d_->read->mutex);
         d_->read->command = apdu;

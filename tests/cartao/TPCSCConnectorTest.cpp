@@ -94,9 +94,10 @@ TEST_F(Conector, init_failure_names_the_call_and_its_reason) {
         const char* texto;
     } casos[] = {
         {"EstablishContext", SCARD_E_NO_MEMORY,
-         "cannot reach the card readers: SCardEstablishContext: Not enough memory. (0x80100006)"},
+         "N\xE3o foi poss\xEDvel acessar os leitores de cart\xE3o: SCardEstablishContext: Not enough memory. "
+         "(0x80100006)"},
         {"ListReaders", SCARD_F_INTERNAL_ERROR,
-         "cannot list the card readers: SCardListReaders: Internal error. (0x80100001)"},
+         "N\xE3o foi poss\xEDvel listar os leitores de cart\xE3o: SCardListReaders: Internal error. (0x80100001)"},
     };
     for (const auto& caso : casos) {
         pcsc->FalhaProxima(caso.chamada, caso.rv);
@@ -213,7 +214,7 @@ TEST_F(Conector, transmit_gives_the_whole_answer_with_the_protocol_pci) {
 }
 
 TEST_F(Conector, transmit_retries_once_after_a_reset_or_a_swap_and_names_what_failed) {
-    const std::string prefixo = "cannot transmit to the card on reader Leitor Falso 00 00: ";
+    const std::string prefixo = "N\xE3o foi poss\xEDvel falar com o cart\xE3o no leitor Leitor Falso 00 00: ";
     const struct {
         LONG falha;
         int vezes;
@@ -239,7 +240,7 @@ TEST_F(Conector, transmit_retries_once_after_a_reset_or_a_swap_and_names_what_fa
         conector->SendToCard(kGetData);
         ADD_FAILURE() << "no card connected, yet no error";
     } catch (const zel::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), prefixo + "no card is connected");
+        EXPECT_EQ(std::string(e.what()), prefixo + "nenhum cart\xE3o est\xE1 conectado");
     }
     std::size_t antes = 0;
     for (const auto& caso : casos) {

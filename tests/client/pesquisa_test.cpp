@@ -5,11 +5,15 @@
 #include "BancoTeste.h"
 #include "TecladoTeste.h"
 
+#include "host/dll/Trad.h"
 #include "platform/cds/TClientDataSet.h"
 #include "platform/db/TADOConnection.h"
 #include "server/Srv_Vmk00461.h"
 
+#include <QLocale>
+
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace Cli_Vmk00461;
@@ -156,4 +160,51 @@ TEST_F(PesquisaTeste, failed_query_is_shown_by_the_check_and_ends_the_search) {
     EXPECT_EQ(mensagens_.mensagens()[0].idEsquema, "001");
     EXPECT_EQ(display(), "12");
     EXPECT_FALSE(dlg().fechando());
+}
+
+// The operator reads first, in Portuguese (or the station's language), what
+// could not be done; the layer's own text follows after a colon.
+TEST_F(PesquisaTeste, a_failed_search_says_first_what_could_not_be_done) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> estraga;
+        const char* idioma;
+        std::string inicio;
+        std::string detalhe;
+    };
+    const auto semArquivo = [this] {
+        qputenv("ZEL_STRING_CONEXAO",
+                QByteArray("Provider=SQLite;Data Source=") + pastaEstacao().c_str() + "/nao-existe.db");
+    };
+    const auto naoEBanco = [this] {
+        const std::string arquivo = pastaEstacao() + "/texto.db";
+        std::ofstream(arquivo) << std::string(4096, 'x');
+        qputenv("ZEL_STRING_CONEXAO", QByteArray("Provider=SQLite;Data Source=") + arquivo.c_str());
+    };
+    const auto semTabela = [this] { banco_->executa("DROP TABLE IF EXISTS COMANDAVEN"); };
+    const Caso casos[] = {
+        {"no database file", semArquivo, "pt_BR",
+         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas: ", "nao-existe.db"},
+        {"not a database", naoEBanco, "pt_BR",
+         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas: ", "file is not a database"},
+        {"no database file, in English", semArquivo, "en_US",
+         "Could not connect to the database to search the tabs: ", "nao-existe.db"},
+        {"a failing query", semTabela, "pt_BR", "N\xE3o foi poss\xEDvel ler a lista de comandas: ", "adqConsComan"},
+        {"a failing query, in Spanish", semTabela, "es_ES", "No se pudo leer la lista de comandas: ", "adqConsComan"},
+    };
+    for (const Caso& c : casos) {
+        qputenv("ZEL_STRING_CONEXAO", banco_->conexao().toUtf8());
+        c.estraga();
+        dll::DefineIdioma(QLocale(QString::fromLatin1(c.idioma)));
+        delete rdmTecladoGenerico;
+        rdmTecladoGenerico = nullptr;
+        mensagens_.limpa();
+        abre(comanda());
+        digita("{ALT+C}");
+        dll::DefineIdioma(QLocale::c());
+        ASSERT_EQ(mensagens_.mensagens().size(), 1u) << c.nome;
+        const std::string& texto = mensagens_.mensagens()[0].texto;
+        EXPECT_EQ(texto.rfind(c.inicio, 0), 0u) << c.nome << ": " << texto;
+        EXPECT_NE(texto.find(c.detalhe), std::string::npos) << c.nome << ": " << texto;
+    }
 }

@@ -75,7 +75,7 @@ TEST_F(Estacao, a_fifo_as_setting_or_database_is_refused_at_once) {
     EXPECT_EQ(erroDe([&] { escrita.Open(); }),
               "cannot connect to the SQLite database " + pasta_ + "/zel.db: not a regular file (a FIFO)");
     ASSERT_EQ(::mkfifo((pasta_ + "/conexao.ini").c_str(), 0644), 0);
-    EXPECT_EQ(conecta(), "cannot read the connection file " + pasta_ +
+    EXPECT_EQ(conecta(), "N\xE3o foi poss\xEDvel ler o arquivo de conex\xE3o " + pasta_ +
                              "/conexao.ini: not a regular file (a FIFO)");
 }
 

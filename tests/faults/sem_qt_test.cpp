@@ -123,17 +123,17 @@ TEST_P(SemDisplay, every_call_fails_through_the_error_path_without_aborting) {
 INSTANTIATE_TEST_SUITE_P(
     hosts, SemDisplay,
     ::testing::Values(
-        SemTela{"nothing_set", {}, "cannot show the keypad: no display (DISPLAY is not set)"},
-        SemTela{"x_server_not_answering", {{"DISPLAY", ":97"}}, "the display :97 does not answer"},
+        SemTela{"nothing_set", {}, "Não foi possível mostrar o teclado: não há tela (DISPLAY não está definido)"},
+        SemTela{"x_server_not_answering", {{"DISPLAY", ":97"}}, "a tela :97 não responde"},
         SemTela{"wayland_without_its_plugin", {{"WAYLAND_DISPLAY", "wayland-97"}}, "\"wayland\""},
-        SemTela{"platform_not_installed", {{"QT_QPA_PLATFORM", "nenhuma"}}, "\"nenhuma\" is not installed"},
+        SemTela{"platform_not_installed", {{"QT_QPA_PLATFORM", "nenhuma"}}, "\"nenhuma\" não está instalada"},
         // Installed platforms that end the process when their device is missing.
         SemTela{"framebuffer_missing", {{"QT_QPA_PLATFORM", "linuxfb:fb=/nao/existe/fb9"}},
-                "cannot open the framebuffer /nao/existe/fb9"},
+                "não abre o framebuffer /nao/existe/fb9"},
         SemTela{"drm_device_missing",
                 {{"QT_QPA_PLATFORM", "eglfs"}, {"QT_QPA_EGLFS_KMS_CONFIG", "%ESTACAO%/kms.json"}},
-                "no DRM device (/nao/existe/card9)"},
-        SemTela{"platform_without_widgets", {{"QT_QPA_PLATFORM", "vkkhrdisplay"}}, "no dialogs"}),
+                "não encontra dispositivo DRM (/nao/existe/card9)"},
+        SemTela{"platform_without_widgets", {{"QT_QPA_PLATFORM", "vkkhrdisplay"}}, "não diálogos"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace

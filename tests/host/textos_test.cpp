@@ -48,10 +48,10 @@ TEST(textos, hex2bin_reads_pairs_of_either_case) {
 TEST(textos, hex2bin_names_the_text_and_the_fault) {
     struct Caso { std::string hex; std::string trecho; };
     const Caso casos[] = {
-        {"FFC", "odd number of digits (3)"},
-        {"FFGA", "\"G\" at position 3 is not a hex digit"},
-        {"F-", "\"-\" at position 2 is not a hex digit"},
-        {" F", "\" \" at position 1"},
+        {"FFC", "n\xFAmero \xEDmpar de d\xEDgitos (3)"},
+        {"FFGA", "\"G\" na posi\xE7\xE3o 3 n\xE3o \xE9 um d\xEDgito hexadecimal"},
+        {"F-", "\"-\" na posi\xE7\xE3o 2 n\xE3o \xE9 um d\xEDgito hexadecimal"},
+        {" F", "\" \" na posi\xE7\xE3o 1"},
     };
     for (const auto& c : casos) {
         try {
