@@ -30,11 +30,17 @@ done
 
 # The module: its C and C++ entries, the units' globals and functions, the
 # two classes (with their members, type information and tables), and the
-# linker's own markers; nothing else.
-if grep -vE '^(TecladoNumerico|TecladoNumericoC|__bss_start|_edata|_end)$' "$2/Pkg_Vmk00461.simbolos" |
+# linker's own markers; nothing else but what the compiler emits of the
+# standard library's templates (unoptimised builds) and type information of
+# function types and other libraries' classes (for the undefined-behaviour
+# checks), told apart by their mangled names.
+real=$(ls "$libdir"/libPkg_Vmk00461.so.$maior.* | head -n 1)
+if nm -D --defined-only "$real" | awk '{print $3}' |
+  grep -vE '^_Z[TZ]?[ISV]?N?K?St|^_ZNK?9__gnu_cxx|^_ZT[IS]F|^_ZT[IS][0-9]' | c++filt |
+  grep -vE '^(TecladoNumerico|TecladoNumericoC|__bss_start|_edata|_end)$' |
   grep -vE '^(Cli_Vmk00461::(TecladoNumerico\(|frmTecladoGenerico$|stDsDirCad|boMifare$|cartaoMifare$|TfrmTecladoGenerico::)|Srv_Vmk00461::(getConsComan\(|getComandaMifare\(|rdmTecladoGenerico$|TrdmTecladoGenerico::))' |
-  grep -vE '^(typeinfo|typeinfo name|vtable|non-virtual thunk to) (for )?(Cli_Vmk00461::TfrmTecladoGenerico|Srv_Vmk00461::TrdmTecladoGenerico)' |
-  grep -vE '^std::' >"$2/demais"; then
+  grep -vE '^(typeinfo|typeinfo name|vtable|non-virtual thunk to) (for )?(Cli_Vmk00461::TfrmTecladoGenerico|Srv_Vmk00461::TrdmTecladoGenerico)' \
+    >"$2/demais"; then
   falha "the module exports more than its entries, globals and classes:"
   cat "$2/demais" >&2
 fi

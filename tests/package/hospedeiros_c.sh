@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# hospedeiros_c.sh BUILD WORK: the module installed from the build folder
+# hospedeiros_c.sh BUILD WORK CC SANITIZED: the module installed from the build folder
 # BUILD into a prefix under WORK, then used as an integrator would: its header
 # compiled as C11 and as C++ (and refused where std::string is not the
 # module's), a C host built with CMake's find_package and one with
 # pkg-config, and a Python host through ctypes, each calling the C entry on a
-# real X server (Xvfb) where xdotool types the keys.
+# real X server (Xvfb) where xdotool types the keys. The hosts are built with
+# the build's C compiler CC and, when the module was built with the sanitizers
+# (SANITIZED 1), with them too; Python then gets their run-time library
+# preloaded.
 set -euo pipefail
 aqui=$(cd "$(dirname "$0")" && pwd)
 build=$1
 trabalho=$2
+compilador=$3
+sanitizado=$4
+sanitizadores=
+enlace=
+python=(python3)
+if [ "$sanitizado" = 1 ]; then
+  sanitizadores=-fsanitize=address,undefined
+  # The module's checks of C++ types need the sanitizers' C++ part.
+  enlace="-fsanitize-link-c++-runtime -lstdc++"
+  python=(env "LD_PRELOAD=$("$compilador" -print-file-name=libclang_rt.asan-x86_64.so)" python3)
+  # The hosts' own leaks (Python's above all) are not the module's.
+  export ASAN_OPTIONS=detect_leaks=0
+fi
+flags=(-std=c11 -Wall -Wextra -Wpedantic -Werror $sanitizadores)
 rm -rf "$trabalho"
 mkdir -p "$trabalho/estacao"
 prefixo=$trabalho/prefixo
@@ -24,7 +41,7 @@ incdir=$prefixo/include
 # The header alone, as C11 and as C++20, with every warning an error.
 echo '#include "Pkg_Vmk00461.h"' >"$trabalho/so_cabecalho.c"
 cp "$trabalho/so_cabecalho.c" "$trabalho/so_cabecalho.cpp"
-cc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$incdir" -c "$trabalho/so_cabecalho.c" -o /dev/null ||
+"$compilador" "${flags[@]}" -I"$incdir" -c "$trabalho/so_cabecalho.c" -o /dev/null ||
   falha "the header does not compile as C11"
 c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$incdir" -c "$trabalho/so_cabecalho.cpp" -o /dev/null ||
   falha "the header does not compile as C++"
@@ -37,12 +54,14 @@ elif ! grep -q 'TecladoNumericoC' "$trabalho/abi.err"; then
 fi
 
 # The C host, found with CMake and with pkg-config.
-cmake -S "$aqui/consumidor" -B "$trabalho/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefixo" >/dev/null
+cmake -S "$aqui/consumidor" -B "$trabalho/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefixo" \
+  -DCMAKE_C_COMPILER="$compilador" -DCMAKE_C_FLAGS="$sanitizadores" \
+  -DCMAKE_EXE_LINKER_FLAGS="$enlace" >/dev/null
 cmake --build "$trabalho/cmake" >/dev/null || falha "the CMake host does not build"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists Pkg_Vmk00461 || falha "pkg-config does not find Pkg_Vmk00461"
 # shellcheck disable=SC2046
-cc -std=c11 -Wall -Wextra -Wpedantic -Werror "$aqui/consumidor/host_c.c" -o "$trabalho/host_c_pc" \
-  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs Pkg_Vmk00461) -Wl,-rpath,"$libdir" ||
+"$compilador" "${flags[@]}" "$aqui/consumidor/host_c.c" -o "$trabalho/host_c_pc" \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs Pkg_Vmk00461) -Wl,-rpath,"$libdir" $enlace ||
   falha "the pkg-config host does not build"
 
 # A real X server of this test's own.
@@ -90,10 +109,10 @@ roda pkgconfig_nao_cabe "resultado=-1 valor=[] guarda=1" "1 2 3 4 Return" \
 roda pkgconfig_cabe "resultado=1 valor=[1234] guarda=1" "1 2 3 4 Return" \
   "$trabalho/host_c_pc" 5 Mesa "Informe o numero da mesa"
 roda ctypes_confirma "resultado=1 valor=[42]" "4 2 Return" \
-  python3 "$aqui/consumidor/host_ctypes.py" "$modulo" 16 Mesa "Informe o n$(printf '\xc3\xba')mero da mesa"
+  "${python[@]}" "$aqui/consumidor/host_ctypes.py" "$modulo" 16 Mesa "Informe o n$(printf '\xc3\xba')mero da mesa"
 # Cancel hands back "0", as the plain entry leaves it.
 roda ctypes_cancela "resultado=0 valor=[0]" "Escape" \
-  python3 "$aqui/consumidor/host_ctypes.py" "$modulo" 16 Mesa "Informe o numero da mesa"
+  "${python[@]}" "$aqui/consumidor/host_ctypes.py" "$modulo" 16 Mesa "Informe o numero da mesa"
 
 if [ $falhas -ne 0 ]; then
   echo "$falhas failure(s); the hosts' output is in $trabalho" >&2
