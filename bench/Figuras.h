@@ -8,7 +8,8 @@
 // A figure is the median of its rounds (ZEL_BENCH_REPETICOES, at least ten
 // unless told fewer; default 11): each round runs ours and its baseline one
 // after the other, the order swapped every round, so that a load which comes
-// and goes weighs on both alike.
+// and goes weighs on both alike; a figure's rounds run before the next
+// figure's.
 //
 // Other modes, for scripts/bench:
 //   ZEL_BENCH_LISTA=1        prints "figure NAME OURS BASE AIM" per figure
@@ -228,9 +229,12 @@ inline int corre(int* argc, char** argv, const std::vector<Figura>& figuras) {
         CALLGRIND_TOGGLE_COLLECT;
         return 0;
     }
+    // A figure's rounds run together: what one figure's runs leave in the
+    // heap (a 100,000-row XML read leaves the binary read of the same rows
+    // at twice its time) does not weigh on another's.
     const long rodadas = numeroDoAmbiente("ZEL_BENCH_REPETICOES", 11);
-    for (long r = 0; r < rodadas; ++r)
-        for (const Figura& f : figuras) {
+    for (const Figura& f : figuras)
+        for (long r = 0; r < rodadas; ++r) {
             std::vector<std::string> par{f.nosso};
             if (!f.base.empty())
                 par.insert(r % 2 ? par.begin() : par.end(), f.base);

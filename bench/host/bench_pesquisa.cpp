@@ -100,25 +100,11 @@ void BM_AbrePesquisa(benchmark::State& state) {
     }
 }
 
-// The first keystroke: every row is searched.
-void BM_PrimeiraTecla(benchmark::State& state) {
+// One keystroke on a list just opened by `abridor`, the opening untimed.
+template <class Abridor> void teclaNaLista(benchmark::State& state, Abridor abridor) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto f = abreEEspera();
-        state.ResumeTiming();
-        digita(*f, 'a');
-        state.PauseTiming();
-        f.reset();
-        state.ResumeTiming();
-    }
-}
-
-// The key typed right after opening: no idle slice has run, so this one
-// keystroke builds every row's search key before it searches.
-void BM_TeclaLogoAoAbrir(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = abre();
+        auto f = abridor();
         state.ResumeTiming();
         digita(*f, 'a');
         state.PauseTiming();
@@ -127,6 +113,13 @@ void BM_TeclaLogoAoAbrir(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+// The first keystroke: every row is searched.
+void BM_PrimeiraTecla(benchmark::State& state) { teclaNaLista(state, abreEEspera); }
+
+// The key typed right after opening: no idle slice has run, so this one
+// keystroke builds every row's search key before it searches.
+void BM_TeclaLogoAoAbrir(benchmark::State& state) { teclaNaLista(state, abre); }
 
 // A keystroke that narrows the rows the last one left, and one that widens
 // them again (backspace: every row is looked at anew).
