@@ -11,8 +11,14 @@
 // display) or is refused at the length limit, changing nothing; backspace
 // takes one character off in the same way; only confirm, cancel and a card
 // read close the dialog; a display changed by anything but a card read is
-// not marked as read from a card. After the call: the card reader is freed,
-// and a confirmed telephone passes the telephone checks.
+// not marked as read from a card. A card is read on a thread of its own and
+// its answer comes back as an event of the loop, so it may land after any
+// later event: each event is checked as soon as it has been handled, and
+// what the loop runs after it is checked on its own (there only a card read
+// may close the dialog or change the display, and only to a card laid in
+// this call, marked as read from a card, or to nothing when its lookup
+// failed). After the call: the card reader is freed, and a confirmed
+// telephone passes the telephone checks.
 
 #include "GravadorMensagens.h"
 #include "ParametrosTeste.h"
@@ -38,6 +44,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +103,7 @@ struct Estacao {
     QTemporaryDir raiz;
     std::vector<std::string> pastas;
     std::vector<std::string> cartoes;   // GET DATA answers, hex, of cards in the database
+    std::vector<std::string> lidos;     // what the cards laid in this call answer, hex
     std::shared_ptr<zel::teste::PcscFalso> pcsc = std::make_shared<zel::teste::PcscFalso>();
     GravadorMensagens mensagens;
     Entrada* entrada = nullptr;         // the input of the call in progress
@@ -180,6 +188,13 @@ struct Estacao {
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
             bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
         pcsc->DefineResposta([bytes](const std::string&) { return bytes; });
+        std::string lido;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            lido.push_back("0123456789ABCDEF"[b >> 4]);
+            lido.push_back("0123456789ABCDEF"[b & 0x0F]);
+        }
+        lidos.push_back(lido);
     }
 };
 
@@ -285,6 +300,24 @@ void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
         else
             exige(d.display() == semUltimo(a.display), "backspace takes one character off", contexto);
     }
+}
+
+// What the loop ran after an event: card events only (inserted, active, the
+// read's answer, removed, and those held for a window over the keypad).
+void confereLaco(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d,
+                 const std::vector<std::string>& lidos) {
+    if (d.fechando() == a.fechando && d.display() == a.display)
+        return;
+    Evento laco = ev;
+    laco.nome = "the loop after " + ev.nome;
+    const std::string contexto = descreve(laco, a, d);
+    const bool deCartao = std::find(lidos.begin(), lidos.end(), d.display()) != lidos.end();
+    if (d.fechando() && !a.fechando)
+        exige(boMifare && deCartao,
+              "the dialog closes from the loop other than on a card read, marked as one", contexto);
+    if (d.display() != a.display)
+        exige((boMifare && deCartao) || (d.display().empty() && !boMifare),
+              "the loop changes the display other than to a card read or to nothing", contexto);
 }
 
 void tecla(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& texto) {
@@ -450,8 +483,6 @@ Evento proximo(Estacao& e, TfrmTecladoGenerico& d, bool& presente) {
         mudaCartao(e, false, b, presente);
         break;
     }
-    // What the event queued (a card's event above all) runs before the next.
-    QCoreApplication::processEvents();
     return ev;
 }
 
@@ -464,6 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.mensagens.limpa();
     e.pcsc->RetiraCartao(kLeitor);
     e.defineResposta(0);
+    e.lidos.clear();
 
     const std::string cabecalho = kCabecalhos[in.byte() % std::size(kCabecalhos)];
     const std::string titulo = kTitulos[in.byte() % std::size(kTitulos)];
@@ -504,6 +536,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::fprintf(stderr, "%s: [%s]%s\n", ev.nome.c_str(), d->display().c_str(),
                              d->fechando() ? " closing" : "");
             confere(ev, antes, *d);
+            // What the event queued (a card's events above all) runs before the next.
+            const Retrato depois = retrato(*d);
+            QCoreApplication::processEvents();
+            if (rastro && (d->display() != depois.display || d->fechando() != depois.fechando))
+                std::fprintf(stderr, "the loop: [%s]%s\n", d->display().c_str(),
+                             d->fechando() ? " closing" : "");
+            confereLaco(ev, depois, *d, e.lidos);
         }
         fechouSozinho = d->fechando();
         if (!fechouSozinho)
