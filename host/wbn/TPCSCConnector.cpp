@@ -378,7 +378,7 @@ struct TPCSCConnector::Impl {
         }
         PcscExit::Arm();
         try {
-            std::thread(runRead, read, backend, reader, readerText()).detach();
+            std::thread(runRead, read, backend, reader).detach();
         } catch (const std::system_error& e) {
             ReadersInUse::Give(reader);
             abandonRead();
@@ -454,7 +454,7 @@ struct TPCSCConnector::Impl {
     // The read thread: its own context and card, freed here once the last
     // call has returned (the owners' destructors), never from another thread.
     static void runRead(std::shared_ptr<ReadState> state, std::shared_ptr<PcscBackend> backend,
-                        std::string reader, std::string readerText) {
+                        std::string reader) {
         struct GiveBack {
             const std::string& reader;
             ~GiveBack() { ReadersInUse::Give(reader); }

@@ -151,7 +151,7 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         " selection-color: %2; selection-background-color: %1; gridline-color: #FFFFFF;"
         " min-height: %8px; }"
         "#frmPesquisa QTableView#grdPesquisa::item { border: none; padding: 0; margin: 0; }"
-        "#frmPesquisa QHeaderView { font: bold 16px \"Arial\"; background: %5;"
+        "#frmPesquisa QHeaderView#cabecalho { font: bold 16px \"Arial\"; background: %5;"
         " min-height: %9px; max-height: %9px; }"
         "#frmPesquisa QHeaderView::section { font: bold 16px \"Arial\"; background: %3; color: %4;"
         " border: none; border-right: 1px solid %5; padding: 0 4px; margin: 0; min-height: 0; }"
@@ -219,6 +219,9 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
 
 void TfrmPesquisa::criaCabecalho() {
     QHeaderView* horizontal = grdPesquisa->horizontalHeader();
+    // The sheet's fixed height is the column header's alone: on the hidden
+    // row header it would cut the rows the view paints to its first.
+    horizontal->setObjectName(QStringLiteral("cabecalho"));
     horizontal->setFont(kFonteCabecalho());
     horizontal->setFixedHeight(kAlturaCabecalho);
     horizontal->setHighlightSections(false);

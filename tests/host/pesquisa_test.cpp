@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace Pkg_Wbn00738;
 
@@ -155,6 +157,27 @@ TEST(pesquisa, shows_the_visible_fields_in_order_with_labels_and_widths) {
     EXPECT_EQ(f.objectName(), "frmPesquisa");
     EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(f.lblVazio->isVisible());
+}
+
+TEST(pesquisa, every_row_in_view_is_drawn) {
+    // The list's own sheet once held every header of the view to the column
+    // header's height, the hidden row header too: the view then drew its
+    // first row alone.
+    Lista l;
+    TfrmPesquisa f(&l.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    QCoreApplication::processEvents();
+    QTableView* g = f.grdPesquisa;
+    const QImage img = g->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int linha = 0; linha < g->model()->rowCount(); ++linha) {
+        const QRect r = g->visualRect(g->model()->index(linha, 1)) & img.rect();
+        ASSERT_FALSE(r.isEmpty()) << "row " << linha << " lies outside the view";
+        std::set<QRgb> cores;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                cores.insert(img.pixel(x, y));
+        EXPECT_GT(cores.size(), 2u) << "row " << linha << " has no text drawn";
+    }
 }
 
 TEST(pesquisa, station_colours_paint_keys_rows_and_cursor) {
