@@ -44,7 +44,10 @@ protected:
         qunsetenv("ZEL_STRING_CONEXAO");
         TecladoTeste::TearDown();
         EXPECT_EQ(cartaoMifare, nullptr);
-        EXPECT_EQ(pcsc_->ContextosVivos(), 0) << "the component was not freed";
+        // A read thread frees its own context once its answer is in: on a
+        // loaded machine that may come a moment after the call returned.
+        EXPECT_TRUE(espera([&] { return pcsc_->ContextosVivos() == 0; }))
+            << "the component was not freed: " << pcsc_->ContextosVivos() << " contexts live";
     }
 
     // GET DATA answers the identifier and 90 00.
