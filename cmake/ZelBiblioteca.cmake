@@ -1,4 +1,4 @@
-# zel_add_library(NAME ALIAS zel::x [OUTPUT_NAME file] [EXPORT_MACRO M EXPORT_HEADER h])
+# zel_add_library(NAME ALIAS zel::x [PUBLICA] [OUTPUT_NAME file] [EXPORT_MACRO M EXPORT_HEADER h])
 #
 # One of the project's shared libraries, in three targets:
 #   NAME_objetos  OBJECT: where the sources go (target_sources) and where the
@@ -13,13 +13,18 @@
 # break the exceptions and singletons that must exist once. The configure
 # step refuses such a program (ZEL_COPIA_<NAME> must agree on every link).
 #
+# A PUBLICA library is installed in the library folder, in a package of its
+# own, with its plain name for the development package; the others are the
+# module's private libraries, installed in its own folder (ZEL_DIR_PRIVADO)
+# with their versioned names only.
+#
 # The export header EXPORT_HEADER (default NAME_export.h, in lower case)
 # defines EXPORT_MACRO (default NAME_EXPORT, in upper case) and is included
 # as "EXPORT_HEADER".
 include(GenerateExportHeader)
 
 function(zel_add_library name)
-  cmake_parse_arguments(ARG "" "ALIAS;OUTPUT_NAME;EXPORT_MACRO;EXPORT_HEADER" "" ${ARGN})
+  cmake_parse_arguments(ARG "PUBLICA" "ALIAS;OUTPUT_NAME;EXPORT_MACRO;EXPORT_HEADER" "" ${ARGN})
   string(TOLOWER ${name} minusculo)
   string(TOUPPER ${name} maiusculo)
   if(NOT ARG_EXPORT_HEADER)
@@ -49,12 +54,20 @@ function(zel_add_library name)
   endif()
   add_library(${ARG_ALIAS} ALIAS ${name})
 
-  # The host libraries are loaded beneath the module; nothing outside links
-  # them by name, so only the versioned names are installed. They are in the
+  # Nothing outside links the private libraries by name: they are in the
   # module's CMake package only as what it needs at run time (their
   # interface is the build tree's alone).
-  install(TARGETS ${name} EXPORT Pkg_Vmk00461Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+  if(ARG_PUBLICA)
+    install(TARGETS ${name} EXPORT Pkg_Vmk00461Targets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${minusculo}
+        NAMELINK_COMPONENT desenvolvimento)
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "")
+  else()
+    install(TARGETS ${name} EXPORT Pkg_Vmk00461Targets
+      LIBRARY DESTINATION ${ZEL_DIR_PRIVADO} COMPONENT modulo NAMELINK_SKIP)
+    # beside each other, the platform library one folder up
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
+  endif()
 
   add_library(${name}_interno STATIC)
   target_link_libraries(${name}_interno PUBLIC $<BUILD_INTERFACE:${name}_objetos>)

@@ -5,7 +5,12 @@
  * Texts are 8-bit strings in the host's Windows code page (Windows-1252).
  * The keypad is modal: every entry shows it and returns when the operator
  * closes it. Link with the module (CMake: Pkg_Vmk00461::Pkg_Vmk00461,
- * pkg-config: Pkg_Vmk00461) or load libPkg_Vmk00461.so with dlopen.
+ * pkg-config: Pkg_Vmk00461) or load libPkg_Vmk00461.so.1 with dlopen.
+ *
+ * The C++ entries take std::string. A C++ host built with another string
+ * (libc++, or libstdc++ with _GLIBCXX_USE_CXX11_ABI=0) defines
+ * PKG_VMK00461_SO_C before including this header: it then declares the C
+ * entry alone. The data module's queries are in Pkg_Vmk00461Dados.h.
  */
 
 #include "pkg_vmk00461_export.h"
@@ -38,15 +43,15 @@ typedef int (*TTecladoNumericoC)(char *, size_t, const char *, const char *, con
 } /* extern "C" */
 #endif
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && !defined(PKG_VMK00461_SO_C)
 /* The C++ entries pass std::string: the host must build with the module's
  * standard library and its string layout. */
 #include <string>
 
 #if defined(_LIBCPP_VERSION)
-#error "Pkg_Vmk00461.h: the module's C++ entries take libstdc++'s std::string; with libc++ call TecladoNumericoC"
+#error "Pkg_Vmk00461.h: the module's C++ entries take libstdc++'s std::string; with libc++ define PKG_VMK00461_SO_C and call TecladoNumericoC"
 #elif defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
-#error "Pkg_Vmk00461.h: the module's C++ entries take the C++11 std::string (_GLIBCXX_USE_CXX11_ABI=1); with the old string call TecladoNumericoC"
+#error "Pkg_Vmk00461.h: the module's C++ entries take the C++11 std::string (_GLIBCXX_USE_CXX11_ABI=1); with the old string define PKG_VMK00461_SO_C and call TecladoNumericoC"
 #endif
 
 // TecladoNumerico shows the modal numeric keypad and returns true when the
@@ -56,8 +61,6 @@ typedef int (*TTecladoNumericoC)(char *, size_t, const char *, const char *, con
 // operator), a call from a thread other than the GUI thread, or the host's
 // window deleted while the keypad was open.
 
-class QString;
-namespace zel { class OleVariant; }
 namespace Pkg_Wbn00738 { class TPCSCConnector; }
 
 namespace Cli_Vmk00461 {
@@ -84,8 +87,6 @@ namespace Srv_Vmk00461 {
 
 class TrdmTecladoGenerico;
 PKG_VMK00461_EXPORT extern TrdmTecladoGenerico* rdmTecladoGenerico;
-PKG_VMK00461_EXPORT zel::OleVariant getConsComan(const QString& stCdFilial);
-PKG_VMK00461_EXPORT zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare);
 
 } // namespace Srv_Vmk00461
 
@@ -99,6 +100,6 @@ extern "C" PKG_VMK00461_EXPORT bool TecladoNumerico(std::string& stRetorno,
 using TTecladoNumerico = bool (*)(std::string&, const std::string&, const std::string&,
                                   const std::string&, int, bool, bool, bool,
                                   const std::string&, bool);
-#endif /* __cplusplus */
+#endif /* __cplusplus && !PKG_VMK00461_SO_C */
 
 #endif /* PKG_VMK00461_H */

@@ -12,7 +12,8 @@
 namespace teclado {
 namespace {
 
-constexpr const char* kArquivo = "libPkg_Vmk00461.so";
+// By its SONAME: the plain name comes with the development package only.
+constexpr const char* kArquivo = ZEL_MODULO_SONAME;
 // Cli_Vmk00461::boMifare as the compiler names it.
 constexpr const char* kSimboloMifare = "_ZN12Cli_Vmk004618boMifareE";
 

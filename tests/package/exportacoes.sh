@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # exportacoes.sh BUILD WORK: the installed libraries as the system's loader
 # and packaging tools see them. Each has a versioned SONAME (libX.so.1) with
-# the plain name of the module beside it; the module exports exactly its
+# the plain names of the public ones (the module, the platform library)
+# beside it, and the module's private libraries in its own folder, found
+# through its run path; the module exports exactly its
 # entries, its globals and its two classes; no library exports a helper of
 # its own files.
 set -euo pipefail
@@ -14,19 +16,34 @@ falha() { echo "FAIL: $*" >&2; falhas=$((falhas + 1)); }
 libdir=$(dirname "$(find "$prefixo" -name libPkg_Vmk00461.so | head -n 1)")
 maior=$(sed -nE 's/^project\([^)]*VERSION ([0-9]+).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 
-for lib in Pkg_Vmk00461 Pkg_Wbn00738 zeldll zelplataforma; do
-  real=$(ls "$libdir"/lib$lib.so.$maior.* 2>/dev/null | head -n 1)
-  [ -n "$real" ] || { falha "no lib$lib.so.$maior.* in $libdir"; continue; }
+privado=$libdir/pkg-vmk00461
+for lib in Pkg_Vmk00461 zelplataforma Pkg_Wbn00738 zeldll; do
+  case $lib in
+    Pkg_Vmk00461 | zelplataforma)
+      pasta=$libdir
+      [ "$(readlink "$libdir/lib$lib.so")" = "lib$lib.so.$maior" ] || falha "lib$lib.so is not a link to lib$lib.so.$maior"
+      ;;
+    *)
+      pasta=$privado
+      [ ! -e "$pasta/lib$lib.so" ] || falha "the private lib$lib has a plain name"
+      ;;
+  esac
+  real=$(ls "$pasta"/lib$lib.so.$maior.* 2>/dev/null | head -n 1)
+  [ -n "$real" ] || { falha "no lib$lib.so.$maior.* in $pasta"; continue; }
   soname=$(readelf -d "$real" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
   [ "$soname" = "lib$lib.so.$maior" ] || falha "lib$lib: SONAME \"$soname\""
-  [ "$(readlink "$libdir/lib$lib.so.$maior")" = "$(basename "$real")" ] || falha "lib$lib.so.$maior is not a link to $real"
+  [ "$(readlink "$pasta/lib$lib.so.$maior")" = "$(basename "$real")" ] || falha "lib$lib.so.$maior is not a link to $real"
   nm -D --defined-only -C "$real" | cut -d' ' -f3- >"$2/$lib.simbolos"
   if grep -E 'garanteAplicacao|formataTelefone|montaTeclado|criaTecla|janelaDoHost|\(anonymous namespace\)' "$2/$lib.simbolos"; then
     falha "lib$lib exports a helper of its own files (above)"
   fi
 done
-[ "$(readlink "$libdir/libPkg_Vmk00461.so")" = "libPkg_Vmk00461.so.$maior" ] ||
-  falha "libPkg_Vmk00461.so is not a link to libPkg_Vmk00461.so.$maior"
+# The module reaches its private libraries from wherever the tree lies.
+runpath=$(readelf -d "$libdir/libPkg_Vmk00461.so.$maior" | sed -nE 's/.*Library runpath: \[(.*)\]/\1/p')
+[ "$runpath" = '$ORIGIN/pkg-vmk00461:$ORIGIN' ] || falha "the module's run path is \"$runpath\""
+if env -u LD_LIBRARY_PATH ldd "$libdir/libPkg_Vmk00461.so.$maior" | grep -E 'not found'; then
+  falha "the installed module does not find its libraries (above)"
+fi
 
 # The module: its C and C++ entries, the units' globals and functions, the
 # two classes (with their members, type information and tables), and the

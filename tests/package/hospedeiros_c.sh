@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# hospedeiros_c.sh BUILD WORK CC SANITIZED: the module installed from the build folder
-# BUILD into a prefix under WORK, then used as an integrator would: its header
-# compiled as C11 and as C++ (and refused where std::string is not the
-# module's), a C host built with CMake's find_package and one with
-# pkg-config, and a Python host through ctypes, each calling the C entry on a
-# real X server (Xvfb) where xdotool types the keys. The hosts are built with
-# the build's C compiler CC and, when the module was built with the sanitizers
+# hospedeiros_c.sh BUILD WORK CC CXX SANITIZED: the module installed from the build
+# folder BUILD into a prefix under WORK, then used as an integrator would: its
+# header compiled as C11 and as C++ (and refused where std::string is not the
+# module's, unless the host asks for the C entry alone), a C++ host of the
+# data queries built with CMake and with pkg-config and run on a demo
+# station, a C host built with CMake's find_package and one with pkg-config,
+# the README's Python host and one of the tests' own through ctypes, each
+# calling the C entry on a real X server (Xvfb) where xdotool types the keys.
+# The hosts are built with the build's compilers CC and CXX and, when the
+# module was built with the sanitizers
 # (SANITIZED 1), with them too; Python then gets their run-time library
 # preloaded.
 set -euo pipefail
@@ -13,7 +16,8 @@ aqui=$(cd "$(dirname "$0")" && pwd)
 build=$1
 trabalho=$2
 compilador=$3
-sanitizado=$4
+compilador_cxx=$4
+sanitizado=$5
 sanitizadores=
 enlace=
 python=(python3)
@@ -49,9 +53,52 @@ c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$incdir" -c "$trabalho/so_cab
 if c++ -std=c++20 -D_GLIBCXX_USE_CXX11_ABI=0 -I"$incdir" -c "$trabalho/so_cabecalho.cpp" -o /dev/null \
   2>"$trabalho/abi.err"; then
   falha "the header compiles with _GLIBCXX_USE_CXX11_ABI=0"
-elif ! grep -q 'TecladoNumericoC' "$trabalho/abi.err"; then
+elif ! grep -q 'PKG_VMK00461_SO_C and call TecladoNumericoC' "$trabalho/abi.err"; then
   falha "the old-string refusal does not point to TecladoNumericoC: $(cat "$trabalho/abi.err")"
 fi
+# ... unless the host takes the C entry alone.
+cat >"$trabalho/so_c.cpp" <<'EOF_C'
+#define PKG_VMK00461_SO_C
+#include "Pkg_Vmk00461.h"
+#include <string>
+int chama(std::string& s) {
+    char v[16];
+    int r = TecladoNumericoC(v, sizeof v, "Mesa", "Informe a mesa", nullptr, 4, 0, 0, 0, nullptr, 0);
+    s = v;
+    return r;
+}
+EOF_C
+c++ -std=c++20 -D_GLIBCXX_USE_CXX11_ABI=0 -Wall -Wextra -Wpedantic -Werror -I"$incdir" \
+  -c "$trabalho/so_c.cpp" -o /dev/null 2>"$trabalho/so_c.err" ||
+  falha "PKG_VMK00461_SO_C does not let the old string use TecladoNumericoC: $(cat "$trabalho/so_c.err")"
+# The data queries' header needs Qt: in C it says so.
+echo '#include "Pkg_Vmk00461Dados.h"' >"$trabalho/dados.c"
+if "$compilador" -std=c11 -I"$incdir" -c "$trabalho/dados.c" -o /dev/null 2>"$trabalho/dados_c.err"; then
+  falha "Pkg_Vmk00461Dados.h compiles as C"
+elif ! grep -q 'TecladoNumericoC' "$trabalho/dados_c.err"; then
+  falha "Pkg_Vmk00461Dados.h in C does not point to TecladoNumericoC: $(cat "$trabalho/dados_c.err")"
+fi
+
+# The C++ host of the data queries, with CMake and with pkg-config. No keypad
+# has made the data module in it, so both queries answer with that error's
+# text: the call crosses into the module and back.
+cmake -S "$aqui/consumidor_dados" -B "$trabalho/cmake_dados" -G Ninja -DCMAKE_PREFIX_PATH="$prefixo" \
+  -DCMAKE_CXX_COMPILER="$compilador_cxx" -DCMAKE_CXX_FLAGS="$sanitizadores" >/dev/null &&
+  cmake --build "$trabalho/cmake_dados" >/dev/null || falha "the CMake host of the data queries does not build"
+# shellcheck disable=SC2046
+"$compilador_cxx" -std=c++20 -fPIC -Wall -Wextra -Werror $sanitizadores "$aqui/consumidor_dados/host_dados.cpp" \
+  -o "$trabalho/host_dados_pc" \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs Pkg_Vmk00461 zelplataforma) \
+  -Wl,-rpath,"$libdir" ||
+  falha "the pkg-config host of the data queries does not build"
+for h in "$trabalho/cmake_dados/host_dados" "$trabalho/host_dados_pc"; do
+  [ -x "$h" ] || continue
+  saida=$(env -u ZEL_STRING_CONEXAO ZEL_DIR_ESTACAO="$trabalho/estacao" "$h" 0001 04A1B2C3D4E5F69000 2>&1) ||
+    falha "$(basename "$h") exits with $?: $saida"
+  LC_ALL=C grep -aqE '^erro=.*dados das comandas n.o foi criado$' <<<"$saida" &&
+    LC_ALL=C grep -aqE '^cartao=\[.*dados das comandas n.o foi criado\]$' <<<"$saida" ||
+    falha "$(basename "$h"): not the data module's answers: $saida"
+done
 
 # The C host, found with CMake and with pkg-config.
 cmake -S "$aqui/consumidor" -B "$trabalho/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefixo" \
@@ -108,6 +155,12 @@ roda pkgconfig_nao_cabe "resultado=-1 valor=[] guarda=1" "1 2 3 4 Return" \
 # Exactly enough room.
 roda pkgconfig_cabe "resultado=1 valor=[1234] guarda=1" "1 2 3 4 Return" \
   "$trabalho/host_c_pc" 5 Mesa "Informe o numero da mesa"
+# The README's Python host, as written, with the module found by its SONAME.
+awk '/^### A host in Python/ {sec=1} sec && /^```python/ {bloco=1; next} bloco && /^```/ {exit} bloco' \
+  "$aqui/../../README.md" >"$trabalho/readme_ctypes.py"
+[ -s "$trabalho/readme_ctypes.py" ] || falha "no Python host in the README"
+roda readme_ctypes "resultado=1 valor=[42]" "4 2 Return" \
+  env LD_LIBRARY_PATH="$libdir" "${python[@]}" "$trabalho/readme_ctypes.py"
 roda ctypes_confirma "resultado=1 valor=[42]" "4 2 Return" \
   "${python[@]}" "$aqui/consumidor/host_ctypes.py" "$modulo" 16 Mesa "Informe o n$(printf '\xc3\xba')mero da mesa"
 # Cancel hands back "0", as the plain entry leaves it.
