@@ -129,6 +129,8 @@ TrdmTecladoGenerico::TrdmTecladoGenerico(QObject* owner) : QObject(owner) {
     adcTecladoGenerico = new zel::TADOConnection(this);
     adcTecladoGenerico->setObjectName(QStringLiteral("adcTecladoGenerico"));
     adcTecladoGenerico->LoginPrompt = false;
+    // PostgreSQL on libpq itself: every wait bounded, no driver statements
+    adcTecladoGenerico->LibpqSession = true;
     adcTecladoGenerico->Provider = QStringLiteral("MSDAORA.1");
     adcTecladoGenerico->BeforeConnect = [this](QObject* s) { adcTecladoGenericoBeforeConnect(s); };
     adcTecladoGenerico->AfterConnect = [this](QObject* s) { adcTecladoGenericoAfterConnect(s); };
@@ -239,7 +241,22 @@ template <class R, class F>
 R noFio(F trabalho, R (*falha)(const std::string&)) {
     try {
         R r = falha(std::string());
-        fio::executaEEspera([&] { r = trabalho(); });
+        // bounded as the dialog's calls are, by the station's string
+        std::string conexao;
+        try {
+            conexao = dll::GetStringConexZel(std::string());
+        } catch (const std::exception&) {
+            // the connect says why
+        }
+        auto limite = std::make_shared<zel::CallBound>(interno::prazoMs(conexao));
+        fio::executaEEspera([&] {
+            fio::marcaEmCurso(limite);
+            {
+                zel::CallBoundScope escopo(limite);
+                r = trabalho();
+            }
+            fio::marcaEmCurso(nullptr);
+        });
         return r;
     } catch (const std::exception& e) {
         return falha(e.what());
@@ -277,12 +294,17 @@ int prazoDaChamada() {
     return b ? b->budgetMs() : 0;
 }
 
-ResultadoConsulta falha(const std::string& frase, const std::string& detalhe) {
+bool semTempo(const std::exception& e) {
+    const auto* a = dynamic_cast<const zel::EADOError*>(&e);
+    return a && a->timedOut();
+}
+
+ResultadoConsulta falha(const std::string& frase, const std::string& detalhe, bool tempo) {
     ResultadoConsulta r;
     const zel::CallBound* b = zel::currentCallBound();
     if (b && b->abandoned())
         r.fim = FimConsulta::Abandonada;
-    else if (b && b->expired())
+    else if (tempo || (b && b->expired()))
         r.fim = FimConsulta::SemResposta;
     else
         r.fim = FimConsulta::Falha;
@@ -318,15 +340,15 @@ ResultadoConsulta consulta(const std::string& conexao, const std::string& fraseC
     try {
         conecta(conexao);
     } catch (const std::exception& e) {
-        return falha(fraseConexao, mensagemDe(e));
+        return falha(fraseConexao, mensagemDe(e), semTempo(e));
     }
     try {
         const ComConexao com(conexao);
         return leitura();
     } catch (const std::exception& e) {
-        return falha(fraseLeitura, mensagemDe(e));
+        return falha(fraseLeitura, mensagemDe(e), semTempo(e));
     } catch (...) {
-        return falha(fraseLeitura, dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"));
+        return falha(fraseLeitura, dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"), false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Win1252.h"
 #include "platform/db/Cursor_p.h"
+#include "platform/db/PgSession_p.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOQuery.h"
 #include "platform/os/File.h"
@@ -152,10 +153,27 @@ ProviderSettings TADOConnection::resolveSettings() const {
     } catch (const EDatabaseError& e) {
         throw EADOError("cannot connect " + paraWin1252(nome(this)) + ": " + e.what(), false);
     }
-    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()));
+    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()), !LibpqSession);
 }
 
 void TADOConnection::openSession(const ProviderSettings& s, const QString& name) {
+    if (s.engine == Engine::PostgreSQL && LibpqSession) {
+        db_p::PgParameters p;
+        p.hosts = s.hosts;
+        p.ports = s.ports;
+        for (const auto& [k, v] : s.libpq)
+            p.keywords.emplace_back(k.toStdString(), v.toStdString());
+        p.connectTimeout = s.connectTimeout;
+        p.commandTimeout = s.commandTimeout;
+        p.secrets = s.secrets;
+        try {
+            pg_ = db_p::PgSession::connect(p);
+            return;
+        } catch (const db_p::PgFailure& f) {
+            throw EADOError(paraWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), f.text)), false,
+                            f.timedOut);
+        }
+    }
     QString erro = s.engine == Engine::SQLite ? naoRegular(s.databaseName) : QString();
     if (erro.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
@@ -198,12 +216,14 @@ void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
 }
 
 void TADOConnection::prepareSession() {
+    if (!pg_)
+        return;
     try {
-        db_p::prepareSession(db_);
+        db_p::prepareSession(*pg_);
     } catch (const db_p::CursorError& e) {
         Close();
         throw EADOError(paraWin1252(scrub(QStringLiteral("cannot connect to %1: %2").arg(settings_.describe(), e.text))),
-                        false);
+                        false, e.timedOut);
     }
 }
 
@@ -227,6 +247,7 @@ void TADOConnection::Close() {
 void TADOConnection::closeHere() {
     for (TADOQuery* q : queries_)
         q->releaseStatement();
+    pg_.reset();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -255,6 +276,28 @@ void TADOConnection::Execute(const QString& sql) {
 void TADOConnection::executeHere(const QString& sql) {
     const QString oQue = QStringLiteral("run a statement on %1").arg(nome(this));
     checkUsable(oQue);
+    if (pg_) {
+        QString erro;
+        bool tempo = false;
+        try {
+            const QByteArray u = sql.toUtf8();
+            PGresult* r = pg_->exec(u.constData(), 0, nullptr, nullptr);
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+        } catch (const db_p::PgFailure& f) {
+            erro = f.text;
+            tempo = f.timedOut;
+        }
+        if (erro.isEmpty())
+            return;
+        const bool perdida = closeIfLost();
+        QString texto = QStringLiteral("cannot %1: %2").arg(oQue, scrub(erro));
+        if (perdida)
+            texto += QStringLiteral(" (the connection was lost and has been closed)");
+        throw EADOError(paraWin1252(texto), perdida, tempo);
+    }
     QSqlError erro;
     {
         QSqlQuery q(db_);
@@ -301,7 +344,10 @@ bool TADOConnection::closeIfLost() {
     // Qt's SQLite driver reports every failed step as a connection error,
     // so the error's type cannot be trusted.
     bool perdida = false;
-    if (!settings_.probeSql.isEmpty()) {
+    if (pg_ || (settings_.engine == Engine::PostgreSQL && LibpqSession)) {
+        // libpq knows without asking the server
+        perdida = !pg_ || !pg_->alive();
+    } else if (!settings_.probeSql.isEmpty()) {
         QSqlQuery sonda(db_);
         perdida = !sonda.exec(settings_.probeSql);
     }
