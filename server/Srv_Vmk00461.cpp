@@ -216,11 +216,15 @@ std::string leCartao(const QString& stCdCartaoMifare) {
     return v.isNull() ? std::string() : zel::paraWin1252(v.toString());
 }
 
+// The text of a failed exported call: what could not be done (and that the
+// server did not answer in time), then why.
+std::string textoDeFalha(const std::string& frase, const std::exception& e);
+
 zel::OleVariant listaAqui(const QString& stCdFilial) {
     try {
         return zel::OleVariant(leLista(stCdFilial));
     } catch (const std::exception& e) {
-        return zel::OleVariant(falhaLista(mensagemDe(e)));
+        return zel::OleVariant(textoDeFalha(fraseLista(), e));
     } catch (...) {
         return zel::OleVariant(falhaLista(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido")));
     }
@@ -230,7 +234,7 @@ ComandaMifare cartaoAqui(const QString& stCdCartaoMifare) {
     try {
         return {true, leCartao(stCdCartaoMifare)};
     } catch (const std::exception& e) {
-        return {false, falhaCartao(mensagemDe(e))};
+        return {false, textoDeFalha(fraseCartao(), e)};
     } catch (...) {
         return {false, falhaCartao(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"))};
     }
@@ -285,11 +289,10 @@ zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare) {
 // --- the dialog's calls, on the data thread -------------------------------------
 
 namespace interno {
-namespace {
 
-std::string segundos(int ms) { return std::to_string((ms + 999) / 1000); }
+static std::string segundos(int ms) { return std::to_string((ms + 999) / 1000); }
 
-int prazoDaChamada() {
+static int prazoDaChamada() {
     const zel::CallBound* b = zel::currentCallBound();
     return b ? b->budgetMs() : 0;
 }
@@ -315,6 +318,8 @@ ResultadoConsulta falha(const std::string& frase, const std::string& detalhe, bo
     r.detalhe = detalhe;
     return r;
 }
+
+namespace {
 
 // Connects the data module with the string handed in; raises with the
 // reason. A session opened with another string is closed first.
@@ -407,6 +412,13 @@ int prazoMs(const std::string& conexao) {
 }
 
 } // namespace interno
+
+namespace {
+std::string textoDeFalha(const std::string& frase, const std::exception& e) {
+    const ResultadoConsulta r = interno::falha(frase, mensagemDe(e), interno::semTempo(e));
+    return r.frase + ": " + r.detalhe;
+}
+} // namespace
 
 void Inicializa() {}
 void Finaliza() { fio::para(); }

@@ -161,7 +161,9 @@ void CursorSqlite::fail(int rc) {
     const QString t = QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_reset(st_);
     atEnd_ = true;
-    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t};
+    // a lock held elsewhere past the wait, or a call that ran out or was given up
+    const bool tempo = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || rc == SQLITE_INTERRUPT;
+    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t, tempo};
 }
 
 void CursorSqlite::bind(int i, const std::optional<std::string>& value) {

@@ -1,6 +1,7 @@
 #include "platform/db/TADOConnection.h"
 
 #include "platform/core/Win1252.h"
+#include "platform/db/CallBound.h"
 #include "platform/db/Cursor_p.h"
 #include "platform/db/PgSession_p.h"
 #include "platform/db/EADOError.h"
@@ -15,6 +16,9 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <poll.h>
 #include <exception>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -35,6 +39,35 @@ QString naoRegular(const QString& caminho) {
     if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
         return {};
     return QString::fromStdString(notRegularReason(st.st_mode));
+}
+
+// SQLite's busy wait, the connection's own: a lock held elsewhere is waited
+// for until the call's deadline, or outside a bounded call the Command
+// Timeout from the first refusal; an abandoned call stops at once
+// (sqlite3_interrupt does not end a busy wait). arg: the Command Timeout.
+int esperaOcupado(void* arg, int vezes) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point inicio;
+    if (vezes == 0)
+        inicio = Clock::now();
+    const CallBound* b = currentCallBound();
+    if (b && b->abandoned())
+        return 0;
+    Clock::time_point ate = inicio + std::chrono::seconds(reinterpret_cast<std::intptr_t>(arg));
+    if (b)
+        ate = std::min(ate, b->deadline());
+    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(ate - Clock::now()).count();
+    if (falta <= 0)
+        return 0;
+    pollfd acorda{b ? b->wakeFd() : -1, POLLIN, 0};
+    ::poll(&acorda, 1, int(std::min<long long>(falta, vezes < 10 ? 2 : 20)));
+    return (acorda.revents & POLLIN) ? 0 : 1;
+}
+
+// A statement of a call that ran out or was abandoned stops between steps.
+int progresso(void*) {
+    const CallBound* b = currentCallBound();
+    return b && (b->abandoned() || b->expired()) ? 1 : 0;
 }
 
 sqlite3* handleSqlite(const QSqlDatabase& db) {
@@ -188,6 +221,12 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             db.setPassword(s.password);
         db.setConnectOptions(s.options);
         if (db.open()) {
+            if (s.engine == Engine::SQLite)
+                if (sqlite3* h = handleSqlite(db)) {
+                    sqlite3_busy_handler(h, &esperaOcupado,
+                                         reinterpret_cast<void*>(std::intptr_t(s.commandTimeout)));
+                    sqlite3_progress_handler(h, 1000, &progresso, nullptr);
+                }
             erro = s.engine == Engine::SQLite ? leituraSqlite(db, s.databaseName) : QString();
             if (erro.isEmpty()) {
                 db_ = db;
