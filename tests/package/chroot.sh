@@ -4,7 +4,7 @@
 # from Debian's mirror (thrown away at the end): apt-get install ./...deb,
 # the README's station commands as a plain user, a C host built with CMake
 # and with pkg-config, a C++ host of the data queries, the README's Python
-# host typing into a real X server, an ODBC connection by data source name
+# host typing into a real X server, ODBC through unixODBC's PostgreSQL driver
 # to the test PostgreSQL server (ZEL_TEST_PG, when it is up), then the
 # packages removed and purged with nothing of theirs left.
 #

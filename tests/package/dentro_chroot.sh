@@ -5,7 +5,7 @@
 # Prints "FAIL: ..." for each failure and leaves DIR/ok when all passed.
 set -uo pipefail
 dir=$1
-cd "$dir"
+cd "$dir" || exit 1
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 falhas=0
 falha() { echo "FAIL: $*"; falhas=$((falhas + 1)); }
@@ -19,6 +19,10 @@ if ! apt-get install -y -q ./*.deb >apt.log 2>&1; then
   falha "the packages do not install"
   exit 0
 fi
+# Without Qt's ODBC driver (suggested, not installed) an ODBC connection
+# names the package to install.
+saida=$(zeldb check --conexao "Provider=MSDASQL;DSN=zel" 2>&1) && falha "ODBC without Qt's driver connects"
+grep -q 'libqt6sql6-odbc' <<<"$saida" || falha "a missing ODBC driver does not name libqt6sql6-odbc: $saida"
 # What the checks need beside them: compilers, build tools, an X server for
 # the Python host, and ODBC with its PostgreSQL driver (which the module's
 # package suggests).
@@ -95,7 +99,7 @@ wait $xvfb 2>/dev/null
 unset DISPLAY QT_QPA_PLATFORM
 
 if [ -s pg ]; then
-  passo "ODBC by data source name"
+  passo "ODBC to the test server"
   conexao=$(cat pg)
   valor() { sed -nE "s/.*(^|;)$1=([^;]*).*/\\2/p" <<<"$conexao"; }
   cat >/etc/odbc.ini <<EOF
@@ -110,16 +114,17 @@ EOF
   chmod 600 /etc/odbc.ini
   # unixODBC's own client reaches the data source: what follows is the module's.
   echo 'SELECT 1' | isql -b zel >isql.out 2>&1 || falha "isql does not reach the data source zel: $(cat isql.out)"
-  for c in "Provider=MSDASQL;DSN=zel" "Provider=MSDASQL;Data Source=zel"; do
-    saida=$(zeldb check --conexao "$c" 2>&1)
-    rc=$?
-    # The tables may or may not be there: what counts is that the connection opened.
-    if [ $rc -gt 1 ] || grep -qiE 'data source name|connect|conex' <<<"$saida"; then
-      falha "$c: exit $rc: $saida"
-    fi
-  done
+  # Through Qt's ODBC driver and unixODBC's PostgreSQL driver, named by the
+  # connection string. The tables may or may not be there: what counts is
+  # that the connection opened.
+  c="Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=$(valor Host);Port=$(valor Port);Database=$(valor Database)"
+  saida=$(zeldb check --conexao "$c;User ID=$(valor 'User ID');Password=$(valor Password)" 2>&1)
+  rc=$?
+  if [ $rc -gt 1 ] || grep -qiE 'cannot connect|data source name' <<<"$saida"; then
+    falha "ODBC through the PostgreSQL driver: exit $rc: $saida"
+  fi
   saida=$(zeldb check --conexao "Provider=MSDASQL;DSN=zel_sem_fonte" 2>&1) &&
-    falha "a data source that does not exist connects"
+    falha "a data source name that does not exist connects"
   grep -q 'zel_sem_fonte' <<<"$saida" || falha "a missing data source is not named: $saida"
 fi
 
