@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <charconv>
 #include <sys/stat.h>
 
@@ -113,6 +116,26 @@ QString naoRegular(const QString& caminho) {
     if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
         return QString::fromStdString(erroDoSistema(errno));
     return QString::fromStdString(notRegularReason(st.st_mode));
+}
+
+// Keys of the platform's own, for every provider.
+bool chaveDaPlataforma(const QString& k) {
+    for (const char* c : {"Connect Timeout", "Connection Timeout", "Timeout", "Command Timeout"})
+        if (igual(k, c))
+            return true;
+    return false;
+}
+
+// Keys that ADO strings commonly carry and that mean nothing here: taken
+// without a word.
+bool chaveAdoIgnorada(const QString& k) {
+    for (const char* c : {"Persist Security Info", "Extended Properties", "Mode", "OLE DB Services", "Prompt",
+                          "Packet Size", "Workstation ID", "Locale Identifier", "Auto Translate",
+                          "Use Procedure for Prepare", "Use Encryption for Data", "Tag with column collation when possible",
+                          "Jet OLEDB:Engine Type"})
+        if (igual(k, c))
+            return true;
+    return false;
 }
 
 ProviderSettings sqlite(const ConnectionString& cs, const QString& provider, ConnectMode modo,
@@ -263,34 +286,91 @@ ProviderSettings oracle(const ConnectionString& cs, const QString& provider) {
     return s;
 }
 
-ProviderSettings odbc(const ConnectionString& cs, const QString& provider) {
+ProviderSettings odbc(const ConnectionString& cs, const QString& provider, int conecta) {
     ProviderSettings s;
     s.engine = Engine::Odbc;
     s.driver = QStringLiteral("QODBC");
     exigeDriver(provider, s.driver, "libqt6sql6-odbc");
+    s.connectTimeout = conecta;
     QStringList partes, fonte;
     for (const auto& [k, v] : cs.pairs()) {
-        if (igual(k, "Provider"))
+        if (igual(k, "Provider") || chaveDaPlataforma(k) || chaveAdoIgnorada(k))
             continue;
-        for (const char* onde : {"DSN", "Driver", "Server", "Servername", "Port", "Database"})
-            if (igual(k, onde))
-                fonte << k + u'=' + v;
         QString chave = k;
         if (igual(k, "User ID"))
             chave = QStringLiteral("UID");
         else if (igual(k, "Password"))
             chave = QStringLiteral("PWD");
+        else if (igual(k, "Data Source") || igual(k, "DSN"))
+            chave = QStringLiteral("DSN"); // ADO's name for the data source
+        for (const char* onde : {"DSN", "Driver", "Server", "Servername", "Port", "Database"})
+            if (igual(chave, onde))
+                fonte << chave + u'=' + v;
+        if (chave == u"DSN") {
+            if (s.dsn.isEmpty())
+                s.dsn = v;
+            continue;
+        }
         partes << chave + u'=' + valorOdbc(v);
     }
-    if (partes.isEmpty())
+    if (partes.isEmpty() && s.dsn.isEmpty())
         falha(QStringLiteral("the connection string for provider %1 holds no ODBC connection string").arg(provider));
+    if (!s.dsn.isEmpty())
+        partes.prepend(QStringLiteral("DSN=") + valorOdbc(s.dsn));
+    // ODBC's own bound on the login; the statement's is set on each
+    // statement (Command Timeout).
+    s.options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(s.connectTimeout);
     s.databaseName = partes.join(u';');
     s.source = fonte.join(u';');
     s.probeSql = QStringLiteral("SELECT 1");
     return s;
 }
 
+// The keys each provider reads.
+bool chaveUsada(Engine e, const QString& k) {
+    auto em = [&](std::initializer_list<const char*> l) {
+        for (const char* c : l)
+            if (igual(k, c))
+                return true;
+        return false;
+    };
+    switch (e) {
+    case Engine::SQLite: return em({"Data Source", "Database"});
+    case Engine::PostgreSQL: {
+        for (const auto& [chave, libpq] : kLibpqDireto)
+            if (igual(k, chave))
+                return true;
+        return em({"Host", "Server", "Data Source", "Address", "Addr", "Port", "Database", "Initial Catalog", "dbname",
+                   "User ID", "UID", "User", "Password", "PWD"});
+    }
+    case Engine::Oracle: return em({"Data Source", "DBQ", "Driver", "User ID", "UID", "User", "Password", "PWD"});
+    case Engine::Odbc: return true; // the rest of the string is the ODBC driver's
+    }
+    return false;
+}
+
 } // namespace
+
+void reportUnusedKeys(const ConnectionString& cs, Engine e, const QString& provider) {
+    static std::mutex m;
+    static std::set<QString> ditas;
+    for (const auto& [k, v] : cs.pairs()) {
+        if (igual(k, "Provider") || chaveDaPlataforma(k) || chaveAdoIgnorada(k) || chaveUsada(e, k))
+            continue;
+        QString nome = k.simplified();
+        {
+            std::lock_guard l(m);
+            if (!ditas.insert(nome.toCaseFolded()).second)
+                continue;
+        }
+        const QByteArray t = scrubSecrets(QStringLiteral("zel: the connection string's key \"%1\" is not used by "
+                                                         "the provider %2; it is ignored\n")
+                                              .arg(nome, provider),
+                                          cs.secrets())
+                                 .toLocal8Bit();
+        std::fwrite(t.constData(), 1, std::size_t(t.size()), stderr);
+    }
+}
 
 QString ProviderSettings::describe() const {
     switch (engine) {
@@ -331,6 +411,8 @@ Engine ProviderTable::engineOf(const QString& provider) {
               .arg(provider));
 }
 
+void reportUnusedKeys(const ConnectionString& cs, Engine e, const QString& provider);
+
 int ProviderTable::callBudgetMs(const ConnectionString& cs) {
     int conecta = kDefaultConnectTimeout, comando = kDefaultCommandTimeout, hosts = 1;
     try {
@@ -356,10 +438,11 @@ ProviderSettings ProviderTable::resolve(const ConnectionString& cs, const QStrin
         case Engine::SQLite: s = sqlite(cs, provider, mode, baseDir); break;
         case Engine::PostgreSQL: s = postgres(cs, provider, conecta, comando, qtDriver); break;
         case Engine::Oracle: s = oracle(cs, provider); break;
-        case Engine::Odbc: s = odbc(cs, provider); break;
+        case Engine::Odbc: s = odbc(cs, provider, conecta); break;
         }
         s.connectTimeout = conecta;
         s.commandTimeout = comando;
+        reportUnusedKeys(cs, s.engine, provider);
     } catch (const EDatabaseError& e) {
         // The texts quote the provider, a port or a path: any of them may
         // hold what the password holds.

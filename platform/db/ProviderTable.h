@@ -39,6 +39,7 @@ struct ZELPLATAFORMA_EXPORT ProviderSettings {
     QString probeSql;     // answered only by a live session
     QStringList secrets;  // every secret of the string, for scrubbing texts
     QString source;       // ODBC: the keys that say which database, for describe
+    QString dsn;          // ODBC: the data source's name (DSN, or ADO's Data Source)
     int connectTimeout = 5; // seconds for each host (at least 2, as libpq counts it)
     int commandTimeout = 5; // seconds for a statement
     // PostgreSQL: the hosts in order, their ports (none, one for all, or one

@@ -70,6 +70,17 @@ int progresso(void*) {
     return b && (b->abandoned() || b->expired()) ? 1 : 0;
 }
 
+// Qt's ODBC driver takes a string with neither DRIVER= nor SERVER= in it
+// for a bare data source name and puts "DSN=" before all of it ("DSN=DSN=x",
+// a source no odbc.ini has): such a string goes to it with the name bare.
+QString nomeParaQt(const ProviderSettings& s) {
+    const QString& n = s.databaseName;
+    if (s.driver != u"QODBC" || s.dsn.isEmpty() || n.contains(u"DRIVER=", Qt::CaseInsensitive) ||
+        n.contains(u"SERVER=", Qt::CaseInsensitive) || !n.startsWith(u"DSN=", Qt::CaseInsensitive))
+        return n;
+    return n.mid(4);
+}
+
 sqlite3* handleSqlite(const QSqlDatabase& db) {
     const QVariant h = db.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
@@ -210,7 +221,7 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
     QString erro = s.engine == Engine::SQLite ? naoRegular(s.databaseName) : QString();
     if (erro.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
-        db.setDatabaseName(s.databaseName);
+        db.setDatabaseName(nomeParaQt(s));
         if (!s.host.isEmpty())
             db.setHostName(s.host);
         if (s.port > 0)
@@ -239,6 +250,12 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             erro = scrubSecrets(db.lastError().text().trimmed(), s.secrets);
             if (erro.isEmpty())
                 erro = QStringLiteral("the driver gave no reason");
+            else if (s.engine == Engine::Odbc && !s.dsn.isEmpty() &&
+                     erro.contains(u"Data source name not found", Qt::CaseInsensitive))
+                erro = scrubSecrets(QStringLiteral("there is no ODBC data source named \"%1\" (odbcinst -q -s lists "
+                                                   "them; ODBCINI and ODBCSYSINI say where odbc.ini is): %2")
+                                        .arg(s.dsn, erro),
+                                    s.secrets);
         }
     }
     QSqlDatabase::removeDatabase(name);
