@@ -5,7 +5,8 @@
 # the README's station commands as a plain user, a C host built with CMake
 # and with pkg-config, a C++ host of the data queries, the README's Python
 # host typing into a real X server, ODBC through unixODBC's PostgreSQL driver
-# to the test PostgreSQL server (ZEL_TEST_PG, when it is up), then the
+# and by data source name to the test PostgreSQL server (ZEL_TEST_PG, when
+# it is up), then the
 # packages removed and purged with nothing of theirs left.
 #
 # The packages mmdebstrap and apt download are kept between runs in
@@ -33,7 +34,11 @@ cp "$debs"/*.deb "$trabalho/entrada/"
 cp -r "$aqui/consumidor" "$aqui/consumidor_dados" "$trabalho/entrada/"
 cp "$aqui/../../README.md" "$aqui/dentro_chroot.sh" "$trabalho/entrada/"
 : >"$trabalho/entrada/pg"
-if [ -n "${ZEL_TEST_PG:-}" ]; then printf '%s\n' "$ZEL_TEST_PG" >"$trabalho/entrada/pg"; fi
+if [ -n "${ZEL_TEST_PG:-}" ]; then
+  printf '%s\n' "$ZEL_TEST_PG" >"$trabalho/entrada/pg"
+else
+  echo "chroot.sh: no test PostgreSQL server (ZEL_TEST_PG): ODBC is not checked" >&2
+fi
 chmod -R a+rX "$trabalho/entrada"
 
 timeout --kill-after=30 "${ZEL_CHROOT_SEGUNDOS:-1800}" \

@@ -99,7 +99,7 @@ wait $xvfb 2>/dev/null
 unset DISPLAY QT_QPA_PLATFORM
 
 if [ -s pg ]; then
-  passo "ODBC to the test server"
+  passo "ODBC to the test server, by driver and by data source name"
   conexao=$(cat pg)
   valor() { sed -nE "s/.*(^|;)$1=([^;]*).*/\\2/p" <<<"$conexao"; }
   cat >/etc/odbc.ini <<EOF
@@ -110,22 +110,32 @@ Port = $(valor Port)
 Database = $(valor Database)
 Username = $(valor 'User ID')
 Password = $(valor Password)
+ConnSettings = SET search_path TO zel_pacotes
 EOF
   chmod 600 /etc/odbc.ini
-  # unixODBC's own client reaches the data source: what follows is the module's.
-  echo 'SELECT 1' | isql -b zel >isql.out 2>&1 || falha "isql does not reach the data source zel: $(cat isql.out)"
-  # Through Qt's ODBC driver and unixODBC's PostgreSQL driver, named by the
-  # connection string. The tables may or may not be there: what counts is
-  # that the connection opened.
-  c="Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=$(valor Host);Port=$(valor Port);Database=$(valor Database)"
-  saida=$(zeldb check --conexao "$c;User ID=$(valor 'User ID');Password=$(valor Password)" 2>&1)
-  rc=$?
-  if [ $rc -gt 1 ] || grep -qiE 'cannot connect|data source name' <<<"$saida"; then
-    falha "ODBC through the PostgreSQL driver: exit $rc: $saida"
-  fi
+  # unixODBC's own client reaches the data source (what follows is the
+  # module's) and makes a schema of this run's own for the demo tables.
+  echo 'DROP SCHEMA IF EXISTS zel_pacotes CASCADE; CREATE SCHEMA zel_pacotes' | isql -b zel >isql.out 2>&1 ||
+    falha "isql does not reach the data source zel: $(cat isql.out)"
+  zeldb init --demo --conexao "Provider=MSDASQL;DSN=zel" >>odbc.out 2>&1 ||
+    falha "zeldb init through the data source zel: $(tail -n 3 odbc.out)"
+  # The demo tables read back by the data source's name (with the
+  # credentials of odbc.ini, or given), and through unixODBC's PostgreSQL
+  # driver named by the connection string.
+  credenciais="User ID=$(valor 'User ID');Password=$(valor Password)"
+  for c in "Provider=MSDASQL;DSN=zel" "Provider=MSDASQL;Data Source=zel" \
+    "Provider=MSDASQL;DSN=zel;$credenciais" "Provider=MSDASQL;Data Source=zel;$credenciais" \
+    "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=$(valor Host);Port=$(valor Port);Database=$(valor Database);ConnSettings=SET search_path TO zel_pacotes;$credenciais"; do
+    saida=$(zeldb check --conexao "$c" 2>&1)
+    rc=$?
+    printf '%s: exit %s\n%s\n' "${c%%;User ID*}" $rc "$saida" >>odbc.out
+    [ $rc -eq 0 ] && grep -q 'the four tables and their columns are there' <<<"$saida" ||
+      falha "${c%%;User ID*}: exit $rc: $saida"
+  done
   saida=$(zeldb check --conexao "Provider=MSDASQL;DSN=zel_sem_fonte" 2>&1) &&
     falha "a data source name that does not exist connects"
   grep -q 'zel_sem_fonte' <<<"$saida" || falha "a missing data source is not named: $saida"
+  echo 'DROP SCHEMA zel_pacotes CASCADE' | isql -b zel >>isql.out 2>&1 || falha "the run's schema is not dropped"
 fi
 
 passo "remove and purge"
