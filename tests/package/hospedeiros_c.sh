@@ -106,6 +106,9 @@ cmake -S "$aqui/consumidor" -B "$trabalho/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$
   -DCMAKE_EXE_LINKER_FLAGS="$enlace" >/dev/null
 cmake --build "$trabalho/cmake" >/dev/null || falha "the CMake host does not build"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists Pkg_Vmk00461 || falha "pkg-config does not find Pkg_Vmk00461"
+# The folder installed to, as a plain path.
+cflags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags Pkg_Vmk00461 | sed "s/ *$//")
+[ "$cflags" = "-I$incdir" ] || falha "pkg-config --cflags Pkg_Vmk00461: \"$cflags\", expected \"-I$incdir\""
 # shellcheck disable=SC2046
 "$compilador" "${flags[@]}" "$aqui/consumidor/host_c.c" -o "$trabalho/host_c_pc" \
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs Pkg_Vmk00461) -Wl,-rpath,"$libdir" $enlace ||
