@@ -7,6 +7,9 @@
 #                                 own: its seat takes xdotool's key events
 #   wayland_cage DIR CMD...       cage, headless, with no input device,
 #                                 running CMD as an unprivileged user
+#   wayland_sway DIR              sway, headless, as an unprivileged user;
+#                                 it offers xdg-activation and takes wtype's
+#                                 virtual keyboard
 #   wayland_para                  stops whatever was started
 #
 # After a start, WAYLAND_DISPLAY and XDG_RUNTIME_DIR name the compositor
@@ -106,9 +109,44 @@ wayland_cage() { # DIR CMD...
         cage -- "$@" >"$dir/cage.log" 2>&1
 }
 
+wayland_sway() { # DIR
+    local dir=$1
+    for p in sway wtype swaymsg; do
+        command -v "$p" >/dev/null || { _wayland_erro "$p is not installed (scripts/setup installs it)"; return 1; }
+    done
+    WAYLAND_USUARIO=$(_wayland_usuario)
+    _wayland_runtime "$dir" "$WAYLAND_USUARIO" || return 1
+    # A request for activation moves the focus (the default only marks the
+    # window urgent).
+    printf 'output HEADLESS-1 resolution 1024x768\nfocus_on_window_activation focus\n' >"$dir/sway.conf"
+    chmod 644 "$dir/sway.conf"
+    # exec: the process started is sway itself, whoever it runs as, so that
+    # wayland_para stops it and not only the runuser around it.
+    if [ -n "$WAYLAND_USUARIO" ]; then
+        setpriv --reuid="$WAYLAND_USUARIO" --regid="$(id -g "$WAYLAND_USUARIO")" --clear-groups \
+            env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+            WLR_RENDERER=pixman sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
+    else
+        env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+            sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
+    fi
+    _wayland_pids+=($!)
+    local s=
+    for _ in $(seq 200); do
+        s=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-*' -type s 2>/dev/null | head -n 1)
+        [ -n "$s" ] && break
+        kill -0 "$!" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$s" ] || { _wayland_erro "sway did not open a socket:"; cat "$dir/sway.log" >&2; return 1; }
+    export WAYLAND_DISPLAY=${s##*/}
+    SWAYSOCK=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
+    export SWAYSOCK
+}
+
 wayland_cliente() { # CMD...
     _wayland_como "${WAYLAND_USUARIO:-}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-        WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$@"
+        WAYLAND_DISPLAY="$WAYLAND_DISPLAY" ${SWAYSOCK:+SWAYSOCK="$SWAYSOCK"} "$@"
 }
 
 wayland_para() {

@@ -5,6 +5,7 @@
 #   weston   weston headless, no seat: the scripted keys of the demo host
 #   cage     cage headless, no input device, as an unprivileged user: the same
 #   teclas   weston's X11 backend in Xvfb: real keys typed with xdotool
+#   sway     sway headless as an unprivileged user: real keys typed with wtype
 # Every run is bounded (--tempo and timeout); the compositors are stopped on
 # exit.
 set -uo pipefail
@@ -125,6 +126,34 @@ pronto_xdotool() { # PID ERR
 }
 digita_xdotool() { xdotool key --delay 15 Return "$@"; }
 
+# wtype: each run is a virtual keyboard of its own, and sway gives it the
+# focus only after its first key: a key that does nothing (F24) goes first,
+# and the whole sequence is one run, once sway says the keypad (titled with
+# the header) has the focus.
+pronto_wtype() { # PID ERR
+    for _ in $(seq 200); do
+        wayland_cliente swaymsg -r -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def focado(n):
+    return (n.get("focused") and n.get("name") == "Comanda") or any(focado(f) for f in n.get("nodes", []) + n.get("floating_nodes", []))
+sys.exit(0 if focado(json.load(sys.stdin)) else 1)' && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+digita_wtype() {
+    local a=(-k F24) t
+    for t in Return Return "$@"; do
+        case $t in
+            Return|Escape|Down|BackSpace) a+=(-k "$t") ;;
+            alt+*) a+=(-M alt -k "${t#alt+}" -m alt) ;;
+            *) a+=("$t") ;;
+        esac
+    done
+    wayland_cliente wtype -d 15 "${a[@]}"
+}
+
 casos_reais() { # MODE
     roda_real "$1 after the message box" "$1" 5 Return -- "confirmado=1" "valor=5"
     roda_real "$1 after the list" "$1" alt+c Down Return 6 Return -- "confirmado=1" "valor=106"
@@ -160,6 +189,10 @@ case $modo in
     teclas)
         wayland_weston_x11 "$dir/weston" || exit 1
         casos_reais xdotool
+        ;;
+    sway)
+        wayland_sway "$dir/sway" || exit 1
+        casos_reais wtype
         ;;
     *)
         echo "teclado_wayland.sh: unknown mode $modo" >&2
