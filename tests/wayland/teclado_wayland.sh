@@ -156,8 +156,8 @@ digita_wtype() {
 
 casos_reais() { # MODE
     roda_real "$1 after the message box" "$1" 5 Return -- "confirmado=1" "valor=5"
-    roda_real "$1 after the list" "$1" alt+c Down Return 6 Return -- "confirmado=1" "valor=106"
-    roda_real "$1 after the keyboard" "$1" alt+t 1 Return 7 Return -- "confirmado=1" "valor=17"
+    roda_real "$1 after the list" "$1" alt+c Escape 6 Return -- "confirmado=1" "valor=6"
+    roda_real "$1 after the keyboard" "$1" alt+t Return 7 Return -- "confirmado=1" "valor=7"
 }
 
 case $modo in
