@@ -126,8 +126,9 @@ pronto_xdotool() { # PID ERR
 }
 digita_xdotool() { xdotool key --delay 15 Return "$@"; }
 
-# wtype: each run is a virtual keyboard of its own, and sway gives it the
-# focus only after its first key: a key that does nothing (F24) goes first,
+# wtype: each run is a virtual keyboard of its own, and sway sends the
+# client its keyboard only with its first key: a key that does nothing (F24)
+# goes first, with a pause after it for the client to take the keyboard,
 # and the whole sequence is one run, once sway says the keypad (titled with
 # the header) has the focus.
 pronto_wtype() { # PID ERR
@@ -143,7 +144,7 @@ sys.exit(0 if focado(json.load(sys.stdin)) else 1)' && return 0
     return 1
 }
 digita_wtype() {
-    local a=(-k F24) t
+    local a=(-k F24 -s 150) t
     for t in Return Return "$@"; do
         case $t in
             Return|Escape|Down|BackSpace) a+=(-k "$t") ;;
