@@ -12,6 +12,9 @@
 #                                 virtual keyboard
 #   wayland_para                  stops whatever was started
 #
+#   wayland_acessivel PATH DIR    PATH itself when the clients' user can
+#                                 read it, else a copy of it in DIR
+#
 # After a start, WAYLAND_DISPLAY and XDG_RUNTIME_DIR name the compositor
 # (DISPLAY too for the X11 backend), WAYLAND_USUARIO the user that clients
 # must run as ("" for the caller), and wayland_cliente CMD... runs a client.
@@ -142,6 +145,19 @@ wayland_sway() { # DIR
     export WAYLAND_DISPLAY=${s##*/}
     SWAYSOCK=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
     export SWAYSOCK
+}
+
+# A build tree under a folder only root may enter (a clone in /root) is out
+# of the unprivileged user's reach: its programs are copied for the run.
+wayland_acessivel() { # PATH DIR
+    local u
+    u=$(_wayland_usuario)
+    if [ -z "$u" ] || runuser -u "$u" -- test -r "$1"; then
+        echo "$1"
+        return
+    fi
+    mkdir -p "$2" && cp -a "$1" "$2/" && chmod -R a+rX "$2" || return 1
+    echo "$2/${1##*/}"
 }
 
 wayland_cliente() { # CMD...

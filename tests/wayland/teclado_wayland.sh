@@ -23,6 +23,11 @@ fim() {
 }
 trap fim EXIT
 
+# cage and sway run their clients as an unprivileged user.
+case $modo in
+    cage|sway) prefixo=$(wayland_acessivel "$prefixo" "$dir/copia") || exit 1 ;;
+esac
+
 falhas=0
 falha() {
     echo "FAILED: $*" >&2
