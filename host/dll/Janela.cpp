@@ -32,9 +32,21 @@ public:
         setObjectName(QStringLiteral("veuModal"));
         setFocusPolicy(Qt::NoFocus);
         setGeometry(topo->rect());
+        topo->installEventFilter(this);
     }
 
 protected:
+    // The window below takes its new size when the compositor says so
+    // (full screen comes later than asked): the shade follows it, and the
+    // dialog stays centred.
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (alvo == parentWidget() && e->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            for (QWidget* filho : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                CentraSobre(filho, this);
+        }
+        return QWidget::eventFilter(alvo, e);
+    }
     bool event(QEvent* e) override {
         switch (e->type()) {
         case QEvent::KeyPress:
@@ -60,8 +72,10 @@ protected:
     }
 };
 
-// Draws d inside topo's window until it closes: topo grows for as long as
-// d needs more room, and gets its size and limits back afterwards.
+// Draws d inside topo's window until it closes. A dialog larger than the
+// window makes it full screen meanwhile: the compositor keeps a window where
+// it placed it as it grows, which would leave the dialog partly off the
+// screen, and brings it back where it was afterwards.
 int executaDentro(QDialog* d, QWidget* topo) {
     QWidget* const pai = d->parentWidget();
     const Qt::WindowFlags tipo = d->windowFlags();
@@ -74,15 +88,15 @@ int executaDentro(QDialog* d, QWidget* topo) {
         l->activate();
     if (!d->testAttribute(Qt::WA_Resized))
         d->adjustSize();
-    const QSize precisa = tamanho.expandedTo(d->size());
-    if (precisa != tamanho) {
+    const bool cresce = !topo->isFullScreen()
+                        && (d->width() > tamanho.width() || d->height() > tamanho.height());
+    if (cresce) {
         topo->setMinimumSize(0, 0);
         topo->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        topo->resize(precisa);
+        topo->showFullScreen();
     }
 
     QPointer<Veu> veu = new Veu(topo);
-    veu->setGeometry(QRect(QPoint(0, 0), precisa));
     veu->show();
     veu->raise();
     d->setParent(veu, Qt::Widget);
@@ -104,7 +118,8 @@ int executaDentro(QDialog* d, QWidget* topo) {
     }
     delete veu.data();
     if (topoVivo) {
-        if (precisa != tamanho) {
+        if (cresce) {
+            topoVivo->showNormal();
             topoVivo->setMinimumSize(minimo);
             topoVivo->setMaximumSize(maximo);
             topoVivo->resize(tamanho);
