@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QThread>
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,26 @@
 
 namespace Cli_Vmk00461 {
 namespace {
+
+// Whether a program accepts connections on the Unix socket at caminho
+// (abstrato: in the abstract namespace, as X servers also listen).
+bool socketResponde(const std::string& caminho, bool abstrato) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un end{};
+    end.sun_family = AF_UNIX;
+    const std::size_t desloc = abstrato ? 1 : 0;
+    if (caminho.size() + desloc >= sizeof(end.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    caminho.copy(end.sun_path + desloc, caminho.size());
+    const auto tam = socklen_t(offsetof(sockaddr_un, sun_path) + desloc + caminho.size());
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&end), tam) == 0;
+    ::close(fd);
+    return ok;
+}
 
 // Whether an X server answers on the display named (":0", ":1.0").
 bool servidorXResponde(const std::string& display) {
@@ -39,25 +60,20 @@ bool servidorXResponde(const std::string& display) {
     if (numero.empty())
         return false;
     const std::string caminho = "/tmp/.X11-unix/X" + numero;
-    for (bool abstrato : {true, false}) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_un end{};
-        end.sun_family = AF_UNIX;
-        std::size_t desloc = abstrato ? 1 : 0;
-        if (caminho.size() + desloc >= sizeof(end.sun_path)) {
-            ::close(fd);
-            return false;
-        }
-        caminho.copy(end.sun_path + desloc, caminho.size());
-        const auto tam = socklen_t(offsetof(sockaddr_un, sun_path) + desloc + caminho.size());
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&end), tam) == 0;
-        ::close(fd);
-        if (ok)
-            return true;
-    }
-    return false;
+    return socketResponde(caminho, true) || socketResponde(caminho, false);
+}
+
+// The compositor's socket, as libwayland-client finds it; empty when the
+// environment names none. A socket handed down (WAYLAND_SOCKET) is the
+// plugin's to check.
+std::string socketWayland(bool& herdado) {
+    herdado = std::getenv("WAYLAND_SOCKET") != nullptr;
+    const char* nome = std::getenv("WAYLAND_DISPLAY");
+    const std::string display = nome && *nome ? nome : "wayland-0";
+    if (display.front() == '/')
+        return display;
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir && *dir ? std::string(dir) + "/" + display : std::string();
 }
 
 std::string plataformaPedida() {
@@ -148,12 +164,23 @@ void verificaPlataforma() {
     const std::string nome = plataformaPedida();
     const std::filesystem::path plugins =
         QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
-    if (!std::filesystem::exists(plugins / "platforms" / ("libq" + nome + ".so")))
+    // "wayland" is the key of the generic Wayland plugin, not a file name.
+    const std::string arquivo = nome == "wayland" ? "libqwayland-generic.so" : "libq" + nome + ".so";
+    if (!std::filesystem::exists(plugins / "platforms" / arquivo))
         throw zel::Exception(dll::Formata(
             dll::TextoTraduzido("TfrmTecladoGenerico",
                                 "Não foi possível mostrar o teclado: a plataforma de vídeo \"%1\" não está instalada"),
             {zel::caminhoParaMensagem(nome)}));
     verificaDispositivo(nome);
+    if (nome.rfind("wayland", 0) == 0) {
+        bool herdado = false;
+        const std::string socket = socketWayland(herdado);
+        if (!herdado && (socket.empty() || !socketResponde(socket, false)))
+            throw zel::Exception(dll::Formata(
+                dll::TextoTraduzido("TfrmTecladoGenerico",
+                                    "Não foi possível mostrar o teclado: nenhum compositor Wayland responde em %1"),
+                {socket.empty() ? std::string("XDG_RUNTIME_DIR") : zel::caminhoParaMensagem(socket)}));
+    }
     if (nome == "xcb") {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d)
@@ -184,6 +211,17 @@ void garanteAplicacao() {
         if (!qobject_cast<QApplication*>(app))
             throw zel::Exception(dll::TextoTraduzido(
                 "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: o programa roda uma aplicação Qt sem widgets"));
+        // Qt's Wayland input method asks a seat's text input of a focused
+        // text field, and crashes where the compositor offers no seat: only
+        // the host can choose another before it makes its application.
+        static bool avisado = false;
+        if (!avisado && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+            && !std::getenv("QT_IM_MODULE")) {
+            avisado = true;
+            std::fprintf(stderr, "keypad: the host runs on Wayland without QT_IM_MODULE; a host on a "
+                                 "compositor without a seat must set QT_IM_MODULE=compose before it "
+                                 "makes its application, or a focused text field crashes Qt\n");
+        }
         return;
     }
     // Made once, and kept for the process: a host that is not a Qt program
@@ -199,6 +237,9 @@ void garanteAplicacao() {
         // Qt program keeps its own, every category of it.
         const char* local = std::setlocale(LC_ALL, nullptr);
         const std::string localDoHost = local ? local : "";
+        // See above: the compose input method needs no seat.
+        if (plataformaPedida().rfind("wayland", 0) == 0)
+            ::setenv("QT_IM_MODULE", "compose", 0);
         new QApplication(argc, argv);
         if (!localDoHost.empty())
             std::setlocale(LC_ALL, localDoHost.c_str());

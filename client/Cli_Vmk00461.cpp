@@ -34,9 +34,7 @@ namespace {
 
 // The host's active window, over which the keypad is centred.
 QWidget* janelaDoHost() {
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
-    return QApplication::activeWindow();
+    return dll::JanelaAtiva();
 }
 
 // A call made while another keypad is open (a host timer or scanner event
@@ -93,9 +91,7 @@ void prendeAoHost(TfrmTecladoGenerico* dlg, QWidget* host) {
     // instead of Qt's guess at a frame it does not have.
     dll::CentraSobre(dlg, host);
     if (host) {
-        dlg->winId();
-        if (QWindow* w = dlg->windowHandle())
-            w->setTransientParent(host->window()->windowHandle());
+        dll::PrendeSobre(dlg, host);
         QObject::connect(host->window(), &QObject::destroyed, dlg,
                          &TfrmTecladoGenerico::abandonaPeloHost);
     }
@@ -124,7 +120,7 @@ bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
         dlg->InicializaForm(stCabecalho, stTitulo, stMsgVazio, inTamanho, boPonto, boVirgula,
                             boMascarado, stInfo, boReserva);
         prendeAoHost(dlg, host);
-        dlg->exec();
+        dll::ExecutaModal(dlg);
         dlg->FormClose(dlg);
         const TCamposTeclado& f = dlg->campos();
         if (!dlg->abandonado()) {

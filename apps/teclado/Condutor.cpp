@@ -1,5 +1,7 @@
 #include "apps/teclado/Condutor.h"
 
+#include "host/dll/Janela.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -77,9 +79,9 @@ void Condutor::executaProximo() {
     entrega(passo);
 }
 
+// The dialog in front, even one drawn inside the keypad's window.
 QWidget* Condutor::janelaAtiva() {
-    QWidget* w = QApplication::activeModalWidget();
-    return w ? w : QApplication::activeWindow();
+    return dll::JanelaAtiva();
 }
 
 void Condutor::entrega(const PassoRoteiro& passo) {

@@ -7,6 +7,7 @@
 #include "apps/teclado/Modulo.h"
 #include "apps/teclado/Plataforma.h"
 
+#include "host/dll/Janela.h"
 #include "host/dll/Mensagem.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Win1252.h"
@@ -32,7 +33,10 @@ std::string utf8(const std::exception& e) {
 }
 
 // One line per message: a text with line breaks is joined with spaces.
+// Without an application the module prints the message itself.
 void registraMensagem(const dll::MensagemInfo& m) {
+    if (!dll::PodeMostrarJanelas())
+        return;
     std::string texto = zel::win1252ParaUtf8(m.texto);
     for (char& c : texto)
         if (c == '\n' || c == '\r')
@@ -47,6 +51,27 @@ void registraMensagem(const dll::MensagemInfo& m) {
               << " s (--tempo); giving up" << std::endl;
     std::fflush(stdout);
     std::_Exit(kTempoEsgotado);
+}
+
+// What the run does once the module has made the application.
+struct Roteiro {
+    std::vector<teclado::PassoRoteiro> teclas;
+    QString screenshot;
+    std::optional<int> tempoMs;
+};
+Roteiro roteiro;
+
+// The module makes the application, as it does for a host that is not a
+// Qt program, after checking that the platform asked for can start: made
+// here first, Qt would end the process before the module could say why.
+// The script starts as the application is made.
+void aoCriarAplicacao() {
+    auto* condutor = new teclado::Condutor(roteiro.teclas, roteiro.screenshot, qApp);
+    condutor->inicia();
+    if (roteiro.tempoMs) {
+        const int ms = *roteiro.tempoMs;
+        QTimer::singleShot(ms, qApp, [ms] { tempoEsgotado(ms); });
+    }
 }
 
 } // namespace
@@ -76,11 +101,6 @@ int main(int argc, char** argv) {
         std::cerr << "teclado: " << utf8(e) << std::endl;
         return kErroUso;
     }
-    // Qt's own options are not this program's: it sees only its name.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-
     std::optional<teclado::Modulo> modulo;
     try {
         modulo.emplace(a.modulo);
@@ -90,12 +110,8 @@ int main(int argc, char** argv) {
     }
     dll::DefineObservadorMensagem(registraMensagem);
 
-    teclado::Condutor condutor(a.teclas, QFile::decodeName(a.screenshot.c_str()));
-    condutor.inicia();
-    if (a.tempoMs) {
-        const int ms = *a.tempoMs;
-        QTimer::singleShot(ms, &app, [ms] { tempoEsgotado(ms); });
-    }
+    roteiro = {a.teclas, QFile::decodeName(a.screenshot.c_str()), a.tempoMs};
+    qAddPreRoutine(aoCriarAplicacao);
 
     std::string valor;
     bool confirmado = false;

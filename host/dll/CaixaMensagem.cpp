@@ -255,7 +255,7 @@ void CaixaMensagem::Mostra(const MensagemInfo& info) {
     // The window in front may close while the box is up (a card removed, a
     // time-out): the box must not be freed twice.
     QPointer<CaixaMensagem> caixa = new CaixaMensagem(info, JanelaAtiva());
-    caixa->exec();
+    ExecutaModal(caixa);
     delete caixa.data();
 }
 

@@ -1,21 +1,208 @@
 #include "host/dll/Janela.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLayout>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace dll {
+namespace {
+
+// The dialogs drawn inside another window, innermost last.
+std::vector<QPointer<QDialog>>& embutidos() {
+    static std::vector<QPointer<QDialog>> pilha;
+    return pilha;
+}
+
+// The shade over the window below a dialog drawn inside it: it takes the
+// taps meant for that window and the keys the dialog leaves, so that the
+// window below stays as blocked as under a modal dialog of its own.
+class Veu : public QWidget {
+public:
+    explicit Veu(QWidget* topo) : QWidget(topo) {
+        setObjectName(QStringLiteral("veuModal"));
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(topo->rect());
+        topo->installEventFilter(this);
+    }
+
+protected:
+    // The window below takes its new size when the compositor says so
+    // (full screen comes later than asked): the shade follows it, and the
+    // dialog stays centred.
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (alvo == parentWidget() && e->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            for (QWidget* filho : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                CentraSobre(filho, this);
+        }
+        return QWidget::eventFilter(alvo, e);
+    }
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            e->accept();
+            return true;
+        default:
+            return QWidget::event(e);
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+};
+
+// Draws d inside topo's window until it closes. A dialog larger than the
+// window makes it full screen meanwhile: the compositor keeps a window where
+// it placed it as it grows, which would leave the dialog partly off the
+// screen, and brings it back where it was afterwards.
+int executaDentro(QDialog* d, QWidget* topo) {
+    QWidget* const pai = d->parentWidget();
+    const Qt::WindowFlags tipo = d->windowFlags();
+    const QSize minimo = topo->minimumSize();
+    const QSize maximo = topo->maximumSize();
+    const QSize tamanho = topo->size();
+
+    d->ensurePolished();
+    if (QLayout* l = d->layout())
+        l->activate();
+    if (!d->testAttribute(Qt::WA_Resized))
+        d->adjustSize();
+    const bool cresce = !topo->isFullScreen()
+                        && (d->width() > tamanho.width() || d->height() > tamanho.height());
+    if (cresce) {
+        topo->setMinimumSize(0, 0);
+        topo->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        topo->showFullScreen();
+    }
+
+    QPointer<Veu> veu = new Veu(topo);
+    veu->show();
+    veu->raise();
+    d->setParent(veu, Qt::Widget);
+    embutidos().push_back(d);
+
+    const QPointer<QDialog> vivo(d);
+    const QPointer<QWidget> topoVivo(topo);
+    d->show();
+    if (QWidget* foco = QApplication::focusWidget(); !foco || !d->isAncestorOf(foco))
+        d->setFocus(Qt::ActiveWindowFocusReason);
+    const int resultado = d->exec();
+
+    auto& pilha = embutidos();
+    for (auto i = pilha.begin(); i != pilha.end();)
+        i = (!*i || *i == vivo) ? pilha.erase(i) : i + 1;
+    if (vivo) {
+        vivo->hide();
+        vivo->setParent(pai, tipo);
+    }
+    delete veu.data();
+    if (topoVivo) {
+        if (cresce) {
+            topoVivo->showNormal();
+            topoVivo->setMinimumSize(minimo);
+            topoVivo->setMaximumSize(maximo);
+            topoVivo->resize(tamanho);
+        }
+        // The keys go on to the window below, with no gap.
+        if (QWidget* dentro = JanelaAtiva(); dentro && dentro->window() == topoVivo)
+            dentro->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return resultado;
+}
+
+// Over one of our modal dialogs (the keypad, or a dialog drawn inside it).
+bool sobreDialogoModal(QWidget* topo) {
+    return qobject_cast<QDialog*>(topo) && topo->isVisible()
+           && topo == QApplication::activeModalWidget();
+}
+
+} // namespace
 
 QWidget* JanelaAtiva() {
+    auto& pilha = embutidos();
+    while (!pilha.empty() && (!pilha.back() || !pilha.back()->isVisible()))
+        pilha.pop_back();
+    if (!pilha.empty())
+        return pilha.back();
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    return QApplication::activeWindow();
+    if (QWidget* ativa = QApplication::activeWindow())
+        return ativa;
+    // Under a compositor with no seat no window is ever active: the one
+    // top-level window shown is the host's.
+    QWidget* unica = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType t = w->windowType();
+        if (!w->isVisible() || t == Qt::Popup || t == Qt::ToolTip || t == Qt::Desktop
+            || t == Qt::SplashScreen)
+            continue;
+        if (unica)
+            return nullptr;
+        unica = w;
+    }
+    return unica;
+}
+
+bool SobWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PrendeSobre(QWidget* janela, QWidget* base) {
+    if (!janela || !base || janela->window() == base->window())
+        return;
+    janela->winId();
+    if (QWindow* w = janela->windowHandle())
+        w->setTransientParent(base->window()->windowHandle());
+}
+
+int ExecutaModal(QDialog* dialogo) {
+    QWidget* base = dialogo->parentWidget();
+    QWidget* topo = base ? base->window() : nullptr;
+    if (!SobWayland())
+        return dialogo->exec();
+    if (topo && sobreDialogoModal(topo))
+        return executaDentro(dialogo, topo);
+    // A window of its own: the compositor may give it the keyboard only
+    // when asked, with the token of the window that has it (xdg-activation).
+    QTimer::singleShot(0, dialogo, [dialogo] {
+        if (dialogo->isVisible())
+            dialogo->activateWindow();
+    });
+    return dialogo->exec();
 }
 
 void CentraSobre(QWidget* janela, QWidget* base) {
     if (!janela)
         return;
+    if (!janela->isWindow()) {
+        if (QWidget* pai = janela->parentWidget()) {
+            QRect alvo(QPoint(0, 0), janela->size());
+            alvo.moveCenter(pai->rect().center());
+            janela->move(std::max(alvo.left(), 0), std::max(alvo.top(), 0));
+        }
+        return;
+    }
     QWidget* topo = base ? base->window() : nullptr;
     QScreen* tela = topo ? topo->screen() : janela->screen();
     if (!tela)

@@ -7,16 +7,35 @@
 
 #include <QColor>
 
+class QDialog;
 class QWidget;
 
 namespace dll {
 
-// The window a new dialog opens over: the modal dialog in front (a keypad, a
-// list), else the application's active window; null when there is none.
+// The window a new dialog opens over: the dialog in front (a keypad, a list,
+// one drawn inside the keypad's window), else the application's active
+// window, else the one top-level window shown; null when there is none.
 ZELDLL_EXPORT QWidget* JanelaAtiva();
 
+// Shows a dialog of the host libraries modally over its parent and returns
+// QDialog::exec's result. Under Wayland the compositor gives the keyboard
+// back to the window below only when the closed window's close animation is
+// over (about a second on weston), and a key typed meanwhile is lost: so a
+// dialog that opens over one of our modal dialogs is drawn inside that
+// dialog's own window, which keeps the keyboard throughout, and a dialog of
+// its own asks for activation when shown. Elsewhere it is plain exec().
+ZELDLL_EXPORT int ExecutaModal(QDialog* dialogo);
+
+// Makes base's window the transient parent of janela's, so that the
+// compositor or window manager keeps janela above it.
+ZELDLL_EXPORT void PrendeSobre(QWidget* janela, QWidget* base);
+
+// True when the application's windows are Wayland surfaces.
+ZELDLL_EXPORT bool SobWayland();
+
 // Places a top-level dialog centred over base's window, or over the screen
-// when base is null, kept inside the screen's available area.
+// when base is null, kept inside the screen's available area; a dialog
+// drawn inside another window is centred in its parent.
 ZELDLL_EXPORT void CentraSobre(QWidget* janela, QWidget* base);
 
 // Black or white, whichever reads better on fundo: the station's colours

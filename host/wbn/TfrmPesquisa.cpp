@@ -320,7 +320,7 @@ bool TfrmPesquisa::Executa() {
     // The window below may take this one with it while it is open.
     zel::TClientDataSet* cds = cds_;
     const QPointer<TfrmPesquisa> vivo(this);
-    const int resultado = exec();
+    const int resultado = dll::ExecutaModal(this);
     if (!vivo || resultado != QDialog::Accepted || escolhido_ <= 0)
         return false;
     cds->SetRecNo(escolhido_);

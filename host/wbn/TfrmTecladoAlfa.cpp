@@ -89,7 +89,7 @@ std::string TfrmTecladoAlfa::Executa() {
     // The window below may take this one with it while it is open.
     const std::string inicial = inicial_;
     const QPointer<TfrmTecladoAlfa> vivo(this);
-    const int resultado = exec();
+    const int resultado = dll::ExecutaModal(this);
     if (!vivo || resultado != QDialog::Accepted)
         return inicial;
     return Texto();

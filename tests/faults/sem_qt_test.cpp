@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SemTela{"nothing_set", {}, "Não foi possível mostrar o teclado: não há tela (DISPLAY não está definido)"},
         SemTela{"x_server_not_answering", {{"DISPLAY", ":97"}}, "a tela :97 não responde"},
-        SemTela{"wayland_without_its_plugin", {{"WAYLAND_DISPLAY", "wayland-97"}}, "\"wayland\""},
+        SemTela{"wayland_without_a_compositor", {{"WAYLAND_DISPLAY", "wayland-97"}}, "nenhum compositor Wayland responde"},
         SemTela{"platform_not_installed", {{"QT_QPA_PLATFORM", "nenhuma"}}, "\"nenhuma\" não está instalada"},
         // Installed platforms that end the process when their device is missing.
         SemTela{"framebuffer_missing", {{"QT_QPA_PLATFORM", "linuxfb:fb=/nao/existe/fb9"}},
