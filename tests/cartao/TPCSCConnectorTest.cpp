@@ -521,7 +521,9 @@ TEST_F(Conector, a_forked_child_reads_the_reader_a_read_of_the_parent_holds) {
             const auto lido = iniciou ? Le(c, r, kGetData, 6s) : std::nullopt;
             std::fprintf(stderr, "child: running=%d read=%s\n", TPCSCConnector::ReadsRunning(),
                          !lido ? "none" : lido->ok ? "ok" : lido->error.c_str());
-            std::exit(lido && lido->ok ? 0 : 1);
+            // What the parent's threads own is unreachable here: no exit
+            // handler (a leak check among them) has anything to say on it.
+            std::_Exit(lido && lido->ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "child: running=[01] read=ok");
 
