@@ -154,7 +154,7 @@ TEST_P(Consulta, a_lock_held_elsewhere_ends_as_no_answer_within_the_deadline) {
     EXPECT_EQ(depois.r->comanda, "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(motores, Consulta, ::testing::Values(Motor::SQLite, Motor::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(motores, Consulta, ::testing::Values(Motor::SQLite, Motor::PostgreSQL, Motor::Odbc),
                          [](const ::testing::TestParamInfo<Motor>& i) { return teste::nomeMotor(i.param); });
 
 // Abandoned while the server waits on the lock: the data thread is free at
