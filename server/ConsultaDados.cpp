@@ -4,6 +4,7 @@
 #include "server/FioDados_p.h"
 #include "server/Srv_Vmk00461.h"
 
+#include "host/dll/Trad.h"
 #include "platform/db/CallBound.h"
 #include "platform/db/TADOConnection.h"
 
@@ -42,6 +43,9 @@ QThread* thread() {
     Fio& f = fioGlobal();
     std::lock_guard l(f.m);
     if (!f.thread) {
+        // The catalogue is chosen on first use: here, before the thread
+        // that also reads it exists.
+        dll::TraduzQt("Srv_Vmk00461", "erro desconhecido");
         f.thread = new QThread;
         f.thread->setObjectName(QStringLiteral("Srv_Vmk00461 dados"));
         f.executor = new QObject;
