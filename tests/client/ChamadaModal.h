@@ -4,7 +4,7 @@
 // the test, so that a keypad that wrongly stays open cannot hang the run.
 
 #include "client/Cli_Vmk00461.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
 
 #include <QApplication>
@@ -27,11 +27,21 @@ inline bool chamaComanda(std::string& valor, const std::function<void(QWidget*)>
     QObject::connect(&guarda, &QTimer::timeout, [] {
         ADD_FAILURE() << "the keypad was still open";
         if (auto* d = frmTecladoGenerico)
-            d->despacha([d] { d->sbtSairClick(d->sbtSair); });
+            privado(*d).despacha([d] { d->sbtSairClick(d->sbtSair); });
     });
     guarda.start(limiteMs);
     return TecladoNumerico(valor, "Comanda", "Informe a comanda", "Informe a comanda.", 10, false,
                            false, mascarado, "", false);
+}
+
+// Runs the loop until the open keypad's database call has ended (the list
+// shown and closed, the card looked up), as an operator waits for its sign.
+inline bool esperaConsultaDoTeclado(int limiteMs = 20000) {
+    using namespace Cli_Vmk00461;
+    const auto pendente = [] { return frmTecladoGenerico && privado(*frmTecladoGenerico).consultando(); };
+    for (int i = 0; i < limiteMs / 5 && pendente(); ++i)
+        QTest::qWait(5);
+    return !pendente();
 }
 
 // Runs the event loop until the condition holds, for at most `limiteMs`.
