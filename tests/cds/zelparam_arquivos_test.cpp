@@ -9,6 +9,7 @@
 #include "../os/NomesNaPasta.h"
 #include "../support/OutroUsuario.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,7 +82,10 @@ protected:
     }
     void TearDown() override {
         if (!dir_.empty())
-            std::system(("rm -rf '" + dir_ + "'").c_str());
+            {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+        }
     }
     std::string em(const std::string& n) const { return dir_ + "/" + n; }
     // A parameter file written by zelparam itself, of the given mode and owner.
@@ -123,7 +127,7 @@ TEST_F(ZelparamArquivos, show_refuses_what_is_not_a_regular_file_at_once) {
 
 TEST_F(ZelparamArquivos, show_says_why_a_file_cannot_be_read) {
     parametros("P.CDS", 0600, 0, 0);
-    ::symlink("laco", em("laco").c_str());
+    ASSERT_EQ(::symlink("laco", em("laco").c_str()), 0);
     const Saida privado = zelparam({"show", em("P.CDS")}, true);
     EXPECT_EQ(privado.err, "zelparam: cannot read the data packet " + em("P.CDS") + ": Permission denied\n");
     const Saida laco = zelparam({"show", em("laco")});
@@ -147,13 +151,13 @@ TEST_F(ZelparamArquivos, write_keeps_the_mode_and_owner_of_the_file_it_replaces)
 TEST_F(ZelparamArquivos, write_follows_a_link_and_refuses_what_is_not_a_regular_file) {
     ::mkdir(em("real").c_str(), 0755);
     parametros("real/P.CDS", 0644, 0, 0);
-    ::symlink("real/P.CDS", em("link.CDS").c_str());
+    ASSERT_EQ(::symlink("real/P.CDS", em("link.CDS").c_str()), 0);
     ASSERT_EQ(zelparam({"write", em("link.CDS"), "CDFILIAL=0003"}).rc, 0);
     EXPECT_TRUE(S_ISLNK(estado("link.CDS").st_mode));
     EXPECT_EQ(filial("real/P.CDS"), "0003");
 
     ASSERT_EQ(::mkfifo(em("fifo").c_str(), 0644), 0);
-    ::symlink("/dev/null", em("nulo").c_str());
+    ASSERT_EQ(::symlink("/dev/null", em("nulo").c_str()), 0);
     for (const char* n : {"fifo", "nulo"}) {
         const Saida s = zelparam({"write", em(n), "CDFILIAL=0004"});
         EXPECT_EQ(s.rc, 1);

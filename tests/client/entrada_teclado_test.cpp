@@ -92,8 +92,9 @@ TEST(entrada_teclado, confirm_checks_in_their_order) {
         EntradaTeclado e(c.m, 10, c.inicial);
         EXPECT_EQ(e.confere(c.deCartao), c.recusa);
         EXPECT_EQ(e.confirmado(), c.recusa == Recusa::Nenhuma);
-        if (c.recusa == Recusa::Nenhuma)
+        if (c.recusa == Recusa::Nenhuma) {
             EXPECT_EQ(e.valor(), c.valor);
+        }
     }
 }
 

@@ -193,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Estranho{"fifo", [](const std::string& d) { ::mkfifo(d.c_str(), 0644); },
                  "not a regular file (a FIFO)"},
-        Estranho{"device", [](const std::string& d) { ::symlink("/dev/zero", d.c_str()); },
+        Estranho{"device", [](const std::string& d) { ASSERT_EQ(::symlink("/dev/zero", d.c_str()), 0); },
                  "not a regular file (a character device)"},
         Estranho{"folder", [](const std::string& d) { ::mkdir(d.c_str(), 0755); },
                  "not a regular file (a folder)"},
-        Estranho{"link_loop", [](const std::string& d) { ::symlink(d.c_str(), d.c_str()); },
+        Estranho{"link_loop", [](const std::string& d) { ASSERT_EQ(::symlink(d.c_str(), d.c_str()), 0); },
                  "Too many levels of symbolic links"},
         Estranho{"over_1_MiB",
                  [](const std::string& d) { gravaArquivo(d, std::string(1024 * 1024 + 1, '<')); },
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PastaEstacao, accents_of_the_folder_and_the_system_text_are_converted_once) {
     const std::string pasta = pasta_.path().toStdString() + "/esta\xC3\xA7\xC3\xA3o";
     ::mkdir(pasta.c_str(), 0755);
-    ::symlink("PARAMETROSZEL.CDS", (pasta + "/PARAMETROSZEL.CDS").c_str());
+    ASSERT_EQ(::symlink("PARAMETROSZEL.CDS", (pasta + "/PARAMETROSZEL.CDS").c_str()), 0);
     qputenv("ZEL_DIR_ESTACAO", QByteArray::fromStdString(pasta));
     qputenv("LC_ALL", "pt_BR.UTF-8");
     const std::string motivo = zel::erroDoSistema(ELOOP);

@@ -6,6 +6,7 @@
 
 #include "NomesNaPasta.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,7 +34,10 @@ protected:
     }
     void TearDown() override {
         zel::fileCalls() = salvas_;
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+        }
     }
     std::string em(const std::string& nome) const { return dir_ + "/" + nome; }
     void grava(const std::string& nome, const std::string& bytes, mode_t modo = 0644) {
@@ -71,7 +75,7 @@ TEST_F(file_read, what_is_not_a_regular_file_is_refused_without_blocking) {
     end.sun_family = AF_UNIX;
     std::strcpy(end.sun_path, em("socket").c_str());
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&end), sizeof end), 0);
-    ::symlink("/dev/zero", em("zero").c_str());
+    ASSERT_EQ(::symlink("/dev/zero", em("zero").c_str()), 0);
     const struct { std::string path; const char* kind; } casos[] = {
         {em("fifo"), "a FIFO"},
         {"/dev/null", "a character device"},
@@ -147,9 +151,9 @@ TEST_F(file_write, an_existing_file_keeps_its_mode_a_new_one_follows_the_umask) 
 TEST_F(file_write, a_symbolic_link_is_followed_and_a_hard_link_broken) {
     ::mkdir(em("real").c_str(), 0755);
     grava("real/P.CDS", "velho", 0640);
-    ::symlink("real/P.CDS", em("link").c_str());     // relative, into another folder
-    ::symlink("link", em("link2").c_str());          // a link to a link
-    ::symlink("real/NOVO.CDS", em("pendente").c_str()); // to a file not yet there
+    ASSERT_EQ(::symlink("real/P.CDS", em("link").c_str()), 0);     // relative, into another folder
+    ASSERT_EQ(::symlink("link", em("link2").c_str()), 0);          // a link to a link
+    ASSERT_EQ(::symlink("real/NOVO.CDS", em("pendente").c_str()), 0); // to a file not yet there
     zel::writeWholeFile(em("link2"), "novo");
     struct stat st {};
     ASSERT_EQ(::lstat(em("link").c_str(), &st), 0);
@@ -161,19 +165,19 @@ TEST_F(file_write, a_symbolic_link_is_followed_and_a_hard_link_broken) {
     zel::writeWholeFile(em("pendente"), "criado");
     EXPECT_EQ(le("real/NOVO.CDS"), "criado");
 
-    ::link(em("real/P.CDS").c_str(), em("duro").c_str());
+    ASSERT_EQ(::link(em("real/P.CDS").c_str(), em("duro").c_str()), 0);
     zel::writeWholeFile(em("real/P.CDS"), "outro");
     EXPECT_EQ(le("duro"), "novo"); // the other name keeps the old file
     EXPECT_EQ(nomes(), "duro link link2 pendente real ");
 
-    ::symlink("laco", em("laco").c_str());
+    ASSERT_EQ(::symlink("laco", em("laco").c_str()), 0);
     EXPECT_EQ(erroDe([&] { zel::writeWholeFile(em("laco"), "x"); }),
               "cannot write " + em("laco") + ": Too many levels of symbolic links");
 }
 
 TEST_F(file_write, what_is_not_a_regular_file_is_refused_and_left_as_it_is) {
     ASSERT_EQ(::mkfifo(em("fifo").c_str(), 0644), 0);
-    ::symlink("/dev/null", em("nulo").c_str());
+    ASSERT_EQ(::symlink("/dev/null", em("nulo").c_str()), 0);
     EXPECT_EQ(erroDe([&] { zel::writeWholeFile(em("fifo"), "x"); }),
               "cannot write " + em("fifo") + ": not a regular file (a FIFO)");
     EXPECT_EQ(erroDe([&] { zel::writeWholeFile(em("nulo"), "x"); }),

@@ -6,6 +6,7 @@
 // their own under /tmp that every user may enter, and run from there with
 // those libraries first on the loader's path.
 
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +32,8 @@ public:
         for (const std::string& biblioteca : bibliotecasDoProjeto(programa))
             copia(biblioteca, pasta_ + "/" + biblioteca.substr(biblioteca.rfind('/') + 1), 0644);
     }
-    ~ProgramaParaOutroUsuario() { (void)std::system(("rm -rf '" + pasta_ + "'").c_str()); }
+    ~ProgramaParaOutroUsuario() { std::error_code ec;
+        std::filesystem::remove_all(pasta_, ec); }
     ProgramaParaOutroUsuario(const ProgramaParaOutroUsuario&) = delete;
     ProgramaParaOutroUsuario& operator=(const ProgramaParaOutroUsuario&) = delete;
 
