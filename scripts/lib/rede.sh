@@ -38,6 +38,8 @@
 #                                 and a second CA of nobody; TLS on for server N
 #   rede_para                     tears everything down (the trap's)
 #
+# Run as a program (see its end) it makes one of these changes from a test.
+#
 # After rede_tls the station resolves db.zel.test and outro.zel.test (a name
 # the certificate does not carry) to server N. Files: $REDE_DIR (CA files
 # in $REDE_DIR/tls: ca.crt, outra-ca.crt).
@@ -318,3 +320,18 @@ rede_para() {
     rm -rf "$REDE_DIR"
     REDE_TAG=
 }
+
+# Run as a program, from a test inside the rig (REDE_TAG, REDE_DIR and
+# REDE_SENHA in its environment): one of the changes above to server N.
+#   bash scripts/lib/rede.sh corta|religa|pg_para|pg_liga|promove N
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -u
+    if [ -z "${REDE_TAG:-}" ] || [ -z "${REDE_DIR:-}" ]; then
+        _rede_erro "REDE_TAG and REDE_DIR are not set: run this from inside a rig of rede_inicia"
+        exit 2
+    fi
+    case "${1:-}" in
+        corta | religa | pg_para | pg_liga | promove) "rede_$1" "${2:?server number}" ;;
+        *) _rede_erro "usage: bash $0 corta|religa|pg_para|pg_liga|promove N"; exit 2 ;;
+    esac
+fi
