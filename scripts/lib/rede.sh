@@ -207,7 +207,7 @@ rede_standby() { # N DE
     rede_servidor "$n" "#standby" || return 1
     runuser -u "$usuario" -- sh -c "umask 077; printf '%s:5432:*:zel:%s\n' '$(rede_ip "$de")' '$REDE_SENHA' > '$dir/pgpass'"
     if ! _rede_em "s$n" runuser -u "$usuario" -- env PGPASSFILE="$dir/pgpass" "$bin/pg_basebackup" \
-            -h "$(rede_ip "$de")" -p 5432 -U zel -D "$dir/data" -R -X stream --no-sync >"$dir/basebackup.log" 2>&1; then
+            -h "$(rede_ip "$de")" -p 5432 -U zel -D "$dir/data" -R -X stream -c fast --no-sync >"$dir/basebackup.log" 2>&1; then
         _rede_erro "pg_basebackup of server $de for server $n failed:"
         tail -n 20 "$dir/basebackup.log" >&2
         return 1
