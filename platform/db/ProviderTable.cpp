@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
@@ -27,7 +28,34 @@ QString semVersao(const QString& provider) {
     return provider;
 }
 
-bool igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool igual(const QString& a, const char* b) { return sameKey(a, QString::fromLatin1(b)); }
+bool mesmoNome(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// A key of whole seconds: absent, its default; 0, negative or anything but
+// a number is refused, never read as "wait for ever".
+int segundos(const ConnectionString& cs, std::initializer_list<const char*> chaves, int padrao) {
+    for (const char* k : chaves) {
+        const auto v = cs.value(QString::fromLatin1(k));
+        if (!v)
+            continue;
+        const QByteArray b = v->trimmed().toLatin1();
+        int seg = 0;
+        auto [fim, ec] = std::from_chars(b.data(), b.data() + b.size(), seg);
+        if (b.isEmpty() || ec != std::errc() || fim != b.data() + b.size() || seg <= 0)
+            falha(QStringLiteral("the connection string has the %1 \"%2\", which is not a whole number of "
+                                 "seconds above 0")
+                      .arg(QLatin1String(*chaves.begin()), *v));
+        return seg;
+    }
+    return padrao;
+}
+
+QStringList hostsPg(const ConnectionString& cs) {
+    QStringList h;
+    for (const QString& p : cs.value({"Host", "Server", "Data Source", "Address", "Addr"}).value_or(QString()).split(u','))
+        h << p.trimmed();
+    return h;
+}
 
 void exigeDriver(const QString& provider, const QString& driver, const char* pacote) {
     if (QSqlDatabase::isDriverAvailable(driver))
@@ -120,8 +148,9 @@ ProviderSettings sqlite(const ConnectionString& cs, const QString& provider, Con
     return s;
 }
 
-ProviderSettings postgres(const ConnectionString& cs, const QString& provider) {
+ProviderSettings postgres(const ConnectionString& cs, const QString& provider, int conecta) {
     ProviderSettings s;
+    s.connectTimeout = conecta;
     s.engine = Engine::PostgreSQL;
     s.driver = QStringLiteral("QPSQL");
     exigeDriver(provider, s.driver, "libqt6sql6-psql");
@@ -139,18 +168,7 @@ ProviderSettings postgres(const ConnectionString& cs, const QString& provider) {
     s.user = cs.value({"User ID", "UID", "User"}).value_or(QString());
     s.password = cs.value({"Password", "PWD"}).value_or(QString());
     QStringList opcoes;
-    if (auto t = cs.value({"Connect Timeout", "Timeout"})) {
-        const QByteArray b = t->trimmed().toLatin1();
-        int seg = 0;
-        auto [fim, ec] = std::from_chars(b.data(), b.data() + b.size(), seg);
-        if (b.isEmpty() || ec != std::errc() || fim != b.data() + b.size() || seg < 0)
-            falha(QStringLiteral("the connection string for provider %1 has the Connect Timeout \"%2\", "
-                                 "which is not a number of seconds")
-                      .arg(provider, *t));
-        opcoes << QStringLiteral("connect_timeout=%1").arg(seg);
-    } else {
-        opcoes << QStringLiteral("connect_timeout=10");
-    }
+    opcoes << QStringLiteral("connect_timeout=%1").arg(s.connectTimeout);
     s.options = opcoes.join(u';');
     s.probeSql = QStringLiteral("SELECT 1");
     return s;
@@ -243,13 +261,13 @@ QString ProviderSettings::describe() const {
 
 Engine ProviderTable::engineOf(const QString& provider) {
     const QString p = semVersao(provider.trimmed());
-    if (igual(p, "SQLite") || igual(p, "SQLite3"))
+    if (mesmoNome(p, "SQLite") || mesmoNome(p, "SQLite3"))
         return Engine::SQLite;
-    if (igual(p, "PostgreSQL") || igual(p, "Postgres"))
+    if (mesmoNome(p, "PostgreSQL") || mesmoNome(p, "Postgres"))
         return Engine::PostgreSQL;
-    if (igual(p, "MSDAORA") || igual(p, "OraOLEDB.Oracle"))
+    if (mesmoNome(p, "MSDAORA") || mesmoNome(p, "OraOLEDB.Oracle"))
         return Engine::Oracle;
-    if (igual(p, "MSDASQL"))
+    if (mesmoNome(p, "MSDASQL"))
         return Engine::Odbc;
     if (p.isEmpty())
         falha(QStringLiteral("the connection string names no database Provider"));
@@ -258,17 +276,35 @@ Engine ProviderTable::engineOf(const QString& provider) {
               .arg(provider));
 }
 
+int ProviderTable::callBudgetMs(const ConnectionString& cs) {
+    int conecta = kDefaultConnectTimeout, comando = kDefaultCommandTimeout, hosts = 1;
+    try {
+        conecta = std::max(2, segundos(cs, {"Connect Timeout", "Connection Timeout", "Timeout"}, conecta));
+        comando = segundos(cs, {"Command Timeout"}, comando);
+        if (engineOf(cs.value({"Provider"}).value_or(QString()).trimmed()) == Engine::PostgreSQL)
+            hosts = int(hostsPg(cs).size());
+    } catch (const EDatabaseError&) {
+        // the call itself fails at once with the reason
+    }
+    return (hosts * conecta + comando) * 1000;
+}
+
 ProviderSettings ProviderTable::resolve(const ConnectionString& cs, const QString& defaultProvider,
                                         ConnectMode mode, const QString& baseDir) {
     const QString provider = cs.value({"Provider"}).value_or(defaultProvider).trimmed();
     ProviderSettings s;
     try {
+        const int conecta = std::max(2, segundos(cs, {"Connect Timeout", "Connection Timeout", "Timeout"},
+                                                 kDefaultConnectTimeout));
+        const int comando = segundos(cs, {"Command Timeout"}, kDefaultCommandTimeout);
         switch (engineOf(provider)) {
         case Engine::SQLite: s = sqlite(cs, provider, mode, baseDir); break;
-        case Engine::PostgreSQL: s = postgres(cs, provider); break;
+        case Engine::PostgreSQL: s = postgres(cs, provider, conecta); break;
         case Engine::Oracle: s = oracle(cs, provider); break;
         case Engine::Odbc: s = odbc(cs, provider); break;
         }
+        s.connectTimeout = conecta;
+        s.commandTimeout = comando;
     } catch (const EDatabaseError& e) {
         // The texts quote the provider, a port or a path: any of them may
         // hold what the password holds.

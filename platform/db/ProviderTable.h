@@ -36,6 +36,8 @@ struct ZELPLATAFORMA_EXPORT ProviderSettings {
     QString probeSql;     // answered only by a live session
     QStringList secrets;  // every secret of the string, for scrubbing texts
     QString source;       // ODBC: the keys that say which database, for describe
+    int connectTimeout = 5; // seconds for each host (at least 2, as libpq counts it)
+    int commandTimeout = 5; // seconds for a statement
 
     // For error texts: the engine and where it lies, never a password.
     QString describe() const;
@@ -49,6 +51,13 @@ public:
     static ProviderSettings resolve(const ConnectionString& cs, const QString& defaultProvider,
                                     ConnectMode mode, const QString& baseDir);
     static Engine engineOf(const QString& provider); // raises for an unknown one
+
+    // A call's whole bound, in ms: (hosts x Connect Timeout) + Command
+    // Timeout. A string whose keys do not read gets the defaults' (its
+    // call fails at once anyway).
+    static int callBudgetMs(const ConnectionString& cs);
+    static constexpr int kDefaultConnectTimeout = 5;
+    static constexpr int kDefaultCommandTimeout = 5;
 };
 
 } // namespace zel

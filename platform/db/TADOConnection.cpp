@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -82,6 +83,27 @@ QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
 
 } // namespace
 
+void runOnThreadOf(QObject* o, const std::function<void()>& f) {
+    QThread* t = o->thread();
+    if (t == QThread::currentThread() || !t || !t->isRunning() || t->isFinished()) {
+        f();
+        return;
+    }
+    std::exception_ptr erro;
+    QMetaObject::invokeMethod(
+        o,
+        [&] {
+            try {
+                f();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
 TADOConnection::TADOConnection(QObject* owner) : QObject(owner) {}
 
 TADOConnection::~TADOConnection() {
@@ -98,6 +120,10 @@ void TADOConnection::SetConnected(bool value) {
 }
 
 void TADOConnection::Open() {
+    runOnThreadOf(this, [this] { openHere(); });
+}
+
+void TADOConnection::openHere() {
     if (open_)
         return;
     requireApplication();
@@ -195,6 +221,10 @@ void TADOConnection::runAfterConnect() {
 }
 
 void TADOConnection::Close() {
+    runOnThreadOf(this, [this] { closeHere(); });
+}
+
+void TADOConnection::closeHere() {
     for (TADOQuery* q : queries_)
         q->releaseStatement();
     if (db_.isValid()) {
@@ -219,6 +249,10 @@ void TADOConnection::checkUsable(const QString& what) const {
 }
 
 void TADOConnection::Execute(const QString& sql) {
+    runOnThreadOf(this, [&] { executeHere(sql); });
+}
+
+void TADOConnection::executeHere(const QString& sql) {
     const QString oQue = QStringLiteral("run a statement on %1").arg(nome(this));
     checkUsable(oQue);
     QSqlError erro;

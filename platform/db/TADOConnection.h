@@ -27,6 +27,10 @@ namespace zel {
 
 class TADOQuery;
 
+// Runs f on the thread o lives on and waits for it (at once when that is
+// this thread, or a thread that no longer runs); what f raises is raised here.
+ZELPLATAFORMA_EXPORT void runOnThreadOf(QObject* o, const std::function<void()>& f);
+
 class ZELPLATAFORMA_EXPORT TADOConnection : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +50,9 @@ public:
 
     bool Connected() const { return open_; }
     // Setting it true runs the connect when closed, and does nothing when
-    // open already; false closes.
+    // open already; false closes. The session belongs to the thread the
+    // connection object lives on: called from another, these run there and
+    // wait for it.
     void SetConnected(bool value);
     void Open();
     void Close();
@@ -85,6 +91,9 @@ private:
     friend class TADOQuery;
     void attach(TADOQuery* q);
     void detach(TADOQuery* q);
+    void openHere();
+    void closeHere();
+    void executeHere(const QString& sql);
     // The steps of Open.
     void requireApplication() const;
     ProviderSettings resolveSettings() const;

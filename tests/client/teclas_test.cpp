@@ -42,7 +42,9 @@ const CasoTeclas kCasos[] = {
     {"telephone backspace reformats", Telefone, 11, false, "", "119876543{BS}", "1198-7654", "", "11987654"},
     {"telephone replaces the initial text", Telefone, 11, false, "tel", "5", "5", "", "5"},
     {"telephone separator goes to the display only", Telefone, 11, true, "", "123,", "123.", "", "123"},
-    {"clicked keys type their digit", Simples, 10, true, "", "{CLICK:sbt7}{CLICK:sbt0}{CLICK:sbtVirgula}{CLICK:sbtVirgula}", "70..", "", ""},
+    {"clicked keys type their digit, the separator once", Simples, 10, true, "", "{CLICK:sbt7}{CLICK:sbt0}{CLICK:sbtVirgula}{CLICK:sbtVirgula}", "70.", "", ""},
+    {"a typed separator after a clicked one changes nothing", Simples, 10, true, "", "1{CLICK:sbtVirgula}2,", "1.2", "", ""},
+    {"masked separator key once, in clear", Mascarado, 10, true, "", "1{CLICK:sbtVirgula}{CLICK:sbtVirgula}2", "*.*", "12", ""},
     {"backspace button", Simples, 10, false, "", "12{CLICK:sbtCorrigir}", "1", "", ""},
     {"shift alt T does nothing", Simples, 10, false, "", "1{SHIFT+ALT+T}{CTRL+ALT+T}", "1", "", ""},
     {"alt F4 leaves the dialog as it is", Simples, 10, false, "", "1{ALT+F4}", "1", "", ""},
@@ -66,19 +68,27 @@ TEST_F(TecladoTeste, keys_change_the_value_by_entry_mode) {
         EXPECT_EQ(display(), c.display);
         EXPECT_EQ(campos().stValorOculto, c.oculto);
         EXPECT_EQ(campos().stTelefone, c.telefone);
-        EXPECT_FALSE(dlg().fechando());
+        EXPECT_FALSE(privado(dlg()).fechando());
     }
 }
 
-TEST_F(TecladoTeste, point_button_appends_the_separator_without_checks) {
+TEST_F(TecladoTeste, point_button_appends_the_separator_once) {
     Abertura a;
     a.ponto = true;
     a.mascarado = true; // hidden, still clickable by code
     auto& d = abre(a);
     d.sbtPontoClick(d.sbtPonto);
     d.sbtPontoClick(d.sbtPonto);
-    EXPECT_EQ(display(), "..");
+    d.sbtVirgulaClick(d.sbtVirgula);
+    EXPECT_EQ(display(), ".");
     EXPECT_EQ(campos().stValorOculto, "");
+}
+
+TEST_F(TecladoTeste, separator_keys_show_the_separator_they_type) {
+    // The C locale's separator is "."; both keys show it, whatever the design wrote.
+    auto& d = abre();
+    EXPECT_EQ(d.sbtVirgula->text(), QStringLiteral("."));
+    EXPECT_EQ(d.sbtPonto->text(), QStringLiteral("."));
 }
 
 TEST_F(TecladoTeste, key_press_reports_the_key_back) {
