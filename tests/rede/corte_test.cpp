@@ -41,9 +41,10 @@ struct Caso {
     bool sessaoAberta; // cut after a call opened the session, else before any
 };
 
-std::string PrintToString(const Caso& k) {
+std::string nomeCaso(const Caso& k) {
     return std::string(k.chamada == Chamada::Cartao ? "card" : "list") + (k.sessaoAberta ? "_open" : "_fresh");
 }
+void PrintTo(const Caso& k, std::ostream* os) { *os << nomeCaso(k); }
 
 class CorteTeste : public ::testing::TestWithParam<Caso> {};
 
@@ -66,7 +67,7 @@ TEST_P(CorteTeste, cut_link_ends_within_the_deadline_and_the_next_call_succeeds)
 INSTANTIATE_TEST_SUITE_P(Chamadas, CorteTeste,
                          ::testing::Values(Caso{Chamada::Cartao, false}, Caso{Chamada::Cartao, true},
                                            Caso{Chamada::Lista, false}, Caso{Chamada::Lista, true}),
-                         [](const auto& i) { return PrintToString(i.param); });
+                         [](const auto& i) { return nomeCaso(i.param); });
 
 // Another session holds the table the call reads: the statement's deadline
 // ends the wait, and once the lock is gone the next call succeeds.

@@ -21,6 +21,8 @@ struct Caso {
     const char* diz;         // a part of the refusal's text
 };
 
+void PrintTo(const Caso& k, std::ostream* os) { *os << k.nome; }
+
 std::string comCas(std::string s) {
     const std::string pasta = rede::ambiente("ZEL_REDE_TLS");
     for (const auto& [marca, arquivo] : {std::pair{std::string("{CA}"), pasta + "/ca.crt"},
