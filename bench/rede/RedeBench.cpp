@@ -1,10 +1,10 @@
 // The card lookup and the comanda list across a network link with a delay,
 // each beside a bare libpq client doing the same work with the same
 // settings (scram-sha-256, TLS required, the same time-outs):
-//   network_first_lookup_Nms   the first getComandaMifare of a fresh module:
+//   network_first_lookup_Nms   the keypad's first card lookup (pedeComandaCartao):
 //                              connect, authenticate, look up (no early connect)
 //   network_lookup_Nms         a later one, on the open session
-//   network_first_list_Nms     the same for getConsComan
+//   network_first_list_Nms     the same for the comanda list (pedeLista)
 //   network_list_Nms
 // N is the round trip of the link (ZEL_BENCH_REDE_MS). Aims: 1.3x for the
 // first calls, 1.1x for the later ones. Each figure's round trips are
@@ -12,17 +12,17 @@
 //   roundtrips NAME ours=R base=R aim=+K      (ours at most base + K)
 //
 // bench/rede/rede.sh builds the network and runs this program inside the
-// station's namespace with ZEL_BENCH_REDE_CONEXAO (the module's string),
-// ZEL_BENCH_REDE_CONNINFO (libpq's), ZEL_BENCH_REDE_IF (the interface that
-// carries the link) and ZEL_BENCH_REDE_SERVIDOR (the server's address).
+// station's namespace with ZEL_BENCH_REDE_CONEXAO (the module's string,
+// without Connect Timeout), ZEL_BENCH_REDE_CONNINFO (libpq's),
+// ZEL_BENCH_REDE_IF (the interface that carries the link) and
+// ZEL_BENCH_REDE_SERVIDOR (the server's address).
 
 #include "bench/Figuras.h"
 
-#include "include/Pkg_Vmk00461.h"
-#include "platform/cds/OleVariant.h"
-#include "server/Srv_Vmk00461.h"
+#include "server/ConsultaDados.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
@@ -163,42 +163,53 @@ private:
     in_addr servidor_{};
 };
 
-// The module's side: a fresh module (a first call) or the one kept open.
-void novoModulo() {
-    delete rdmTecladoGenerico;
-    qputenv("ZEL_STRING_CONEXAO", QByteArray::fromStdString(ambiente("ZEL_BENCH_REDE_CONEXAO")));
-    rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
+// The module's side, as the keypad calls it: the call handed to the data
+// path's thread, the event loop run until its result comes back. A first
+// call finds the thread's session made for another connection string (the
+// two differ in Connect Timeout alone, 5 or 6 s), so it connects afresh, as
+// after a start; a later one finds its own session open.
+std::string conexaoNossa(bool outra) {
+    std::string s = ambiente("ZEL_BENCH_REDE_CONEXAO");
+    return outra ? s + ";Connect Timeout=6" : s + ";Connect Timeout=5";
 }
 
-void fechaModulo() {
-    delete rdmTecladoGenerico;
-    rdmTecladoGenerico = nullptr;
+ResultadoConsulta espera(bool lista, const std::string& conexao) {
+    QEventLoop laco;
+    ResultadoConsulta r;
+    bool pronto = false;
+    auto fim = [&](const ResultadoConsulta& x) {
+        r = x;
+        pronto = true;
+        laco.quit();
+    };
+    const std::unique_ptr<ConsultaPendente> p =
+        lista ? pedeLista(QString::fromLatin1(kFilial), conexao, fim)
+              : pedeComandaCartao(QString::fromLatin1(kCartao), conexao, fim);
+    if (!pronto)
+        laco.exec();
+    return r;
 }
 
-bool nossoCartao(benchmark::State* state) {
-    const zel::OleVariant r = getComandaMifare(QString::fromLatin1(kCartao));
-    if (!r.isText() || r.AsString() != kComandaDoCartao) {
-        const std::string e = "getComandaMifare: " + (r.isText() ? r.AsString() : std::string("not a text"));
+bool confere(benchmark::State* state, bool lista, const ResultadoConsulta& r) {
+    const bool ok = r.fim == FimConsulta::Ok &&
+                    (lista ? r.lista.rowCount() > 0 : r.comanda == kComandaDoCartao);
+    if (!ok) {
+        const std::string e = std::string(lista ? "pedeLista: " : "pedeComandaCartao: ") + r.frase +
+                              (r.detalhe.empty() ? "" : " (" + r.detalhe + ")");
         if (state)
             state->SkipWithError(e.c_str());
         else
             std::fprintf(stderr, "bench_rede: %s\n", e.c_str());
-        return false;
     }
-    return true;
+    return ok;
 }
 
-bool nossaLista(benchmark::State* state) {
-    const zel::OleVariant r = getConsComan(QString::fromLatin1(kFilial));
-    if (!r.isPacket() || r.AsPacket().rowCount() == 0) {
-        const std::string e = "getConsComan: " + (r.isText() ? r.AsString() : std::string("no rows"));
-        if (state)
-            state->SkipWithError(e.c_str());
-        else
-            std::fprintf(stderr, "bench_rede: %s\n", e.c_str());
-        return false;
-    }
-    return true;
+bool nossoCartao(benchmark::State* state, const std::string& conexao) {
+    return confere(state, false, espera(false, conexao));
+}
+
+bool nossaLista(benchmark::State* state, const std::string& conexao) {
+    return confere(state, true, espera(true, conexao));
 }
 
 // The baseline's side: libpq with the same settings.
@@ -235,24 +246,23 @@ bool baseLista(PGconn* c) {
     return ok;
 }
 
-using Trabalho = bool (*)(benchmark::State*);
+using Trabalho = bool (*)(benchmark::State*, const std::string&);
 using TrabalhoBase = bool (*)(PGconn*);
 
 double segundos(Relogio::time_point a) {
     return std::chrono::duration<double>(Relogio::now() - a).count();
 }
 
-// A first call: the module made and its call, timed; its end not.
+// A first call: a fresh session's connect and the call, timed.
 void primeiraNossa(benchmark::State& state, Trabalho trabalho) {
+    bool outra = false;
     for (auto _ : state) {
-        fechaModulo();
+        outra = !outra;
         const auto t = Relogio::now();
-        novoModulo();
-        if (!trabalho(&state))
+        if (!trabalho(&state, conexaoNossa(outra)))
             break;
         state.SetIterationTime(segundos(t));
     }
-    fechaModulo();
 }
 
 void primeiraBase(benchmark::State& state, TrabalhoBase trabalho) {
@@ -271,18 +281,15 @@ void primeiraBase(benchmark::State& state, TrabalhoBase trabalho) {
 
 // A later call: the session opened (and used once) before the timing.
 void seguinteNossa(benchmark::State& state, Trabalho trabalho) {
-    novoModulo();
-    if (!trabalho(&state)) {
-        fechaModulo();
+    const std::string conexao = conexaoNossa(false);
+    if (!trabalho(&state, conexao))
         return;
-    }
     for (auto _ : state) {
         const auto t = Relogio::now();
-        if (!trabalho(&state))
+        if (!trabalho(&state, conexao))
             break;
         state.SetIterationTime(segundos(t));
     }
-    fechaModulo();
 }
 
 void seguinteBase(benchmark::State& state, TrabalhoBase trabalho) {
@@ -353,20 +360,18 @@ int main(int argc, char** argv) {
             int nosso = 0, base = 0;
             PGconn* c = nullptr;
             if (k.primeira) {
-                fechaModulo();
-                nosso = contador.conta([&] { novoModulo(); nossoOk = k.nosso(nullptr); });
+                // after the figures' runs the session is for conexaoNossa(false)
+                nosso = contador.conta([&] { nossoOk = k.nosso(nullptr, conexaoNossa(true)); });
                 base = contador.conta([&] { c = conecta(); baseOk = c && k.base(c); });
             } else {
-                novoModulo();
-                nossoOk = k.nosso(nullptr);
+                nossoOk = k.nosso(nullptr, conexaoNossa(false));
                 if (nossoOk)
-                    nosso = contador.conta([&] { nossoOk = k.nosso(nullptr); });
+                    nosso = contador.conta([&] { nossoOk = k.nosso(nullptr, conexaoNossa(false)); });
                 c = conecta();
                 baseOk = c && k.base(c);
                 if (baseOk)
                     base = contador.conta([&] { baseOk = k.base(c); });
             }
-            fechaModulo();
             PQfinish(c);
             if (!nossoOk || !baseOk) {
                 std::fprintf(stderr, "bench_rede: the round trips of %s could not be counted (%s failed)\n",
@@ -380,9 +385,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_rede: %s\n", e.what());
-        fechaModulo();
         return 1;
     }
-    fechaModulo();
     return faltas ? 1 : 0;
 }
