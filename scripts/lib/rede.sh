@@ -79,9 +79,11 @@ rede_inicia() {
         _rede_erro "missing:$falta (bash scripts/setup installs iproute2, nftables, vde2, openssl)"
         return 1
     fi
+    _rede_varre
     REDE_TAG=${ZEL_REDE_TAG:-zr$(printf '%x' $$)}
     REDE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zel-rede.XXXXXX") || return 1
     chmod 755 "$REDE_DIR"
+    printf '%s %s\n' "$$" "$REDE_TAG" >"$REDE_DIR/dono"
     REDE_SERVIDORES=()
     trap rede_para EXIT
     trap 'exit 130' INT TERM
@@ -295,6 +297,24 @@ rede_tls() { # N
     mkdir -p "/etc/netns/$(_rede_ns e)"
     printf '127.0.0.1 localhost\n%s db.zel.test outro.zel.test\n' "$(rede_ip "$n")" \
         >"/etc/netns/$(_rede_ns e)/hosts"
+}
+
+# What a rig killed outright left (a test run past its time-out is killed
+# without its trap): the rigs whose shell is gone.
+_rede_varre() {
+    local d pid tag
+    for d in "${TMPDIR:-/tmp}"/zel-rede.*; do
+        [ -f "$d/dono" ] || continue
+        read -r pid tag <"$d/dono" || continue
+        [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null || continue
+        echo "rede.sh: tearing down the rig $tag that the gone process $pid left" >&2
+        (
+            REDE_TAG=$tag REDE_DIR=$d
+            REDE_SERVIDORES=()
+            for s in "$d"/s*; do [ -d "$s" ] && REDE_SERVIDORES+=("${s##*/s}"); done
+            rede_para
+        )
+    done
 }
 
 rede_para() {

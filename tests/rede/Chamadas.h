@@ -1,11 +1,19 @@
 #pragma once
-// The module's two exported calls as the network tests make them, against
-// the demo restaurant: the card 04A1B2C3D4E5F69000 and branch 0001's list.
+// The module's two lookups as the network tests make them, against the demo
+// restaurant (the card 04A1B2C3D4E5F69000, branch 0001's list), by either
+// road: the exported synchronous calls, after the caller connected as a
+// host does, or the data thread's calls the keypad makes, with the event
+// loop run until their result comes.
 
 #include "platform/cds/OleVariant.h"
+#include "platform/db/TADOConnection.h"
+#include "server/ConsultaDados.h"
 #include "server/Srv_Vmk00461.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <exception>
+#include <memory>
 #include <string>
 
 namespace rede {
@@ -14,15 +22,25 @@ enum class Chamada { Cartao, Lista };
 
 struct Resposta {
     bool ok = false;
-    std::string texto; // the comanda of a card; the error text when not ok
+    std::string texto; // the error text when not ok (the phrase, then the detail)
+    Srv_Vmk00461::FimConsulta fim = Srv_Vmk00461::FimConsulta::Falha; // of the data thread's calls
 };
 
-// ok: the card's comanda is `comanda`; the list has rows.
+inline const char* nome(Chamada c) { return c == Chamada::Cartao ? "card lookup" : "comanda list"; }
+
+// The exported call after "connect unless connected" (what the module's
+// callers do); ok: the card's comanda is `comanda`, the list has rows.
 inline Resposta chama(Chamada c, const std::string& comanda = "7") {
+    Resposta s;
+    try {
+        Srv_Vmk00461::rdmTecladoGenerico->adcTecladoGenerico->SetConnected(true);
+    } catch (const std::exception& e) {
+        s.texto = e.what();
+        return s;
+    }
     const zel::OleVariant r = c == Chamada::Cartao
                                   ? Srv_Vmk00461::getComandaMifare(QStringLiteral("04A1B2C3D4E5F69000"))
                                   : Srv_Vmk00461::getConsComan(QStringLiteral("0001"));
-    Resposta s;
     if (r.isText())
         s.texto = r.AsString();
     s.ok = c == Chamada::Cartao ? r.isText() && s.texto == comanda : r.isPacket() && r.AsPacket().rowCount() > 0;
@@ -31,6 +49,28 @@ inline Resposta chama(Chamada c, const std::string& comanda = "7") {
     return s;
 }
 
-inline const char* nome(Chamada c) { return c == Chamada::Cartao ? "card lookup" : "comanda list"; }
+// The keypad's call on the data thread, for that connection string.
+inline Resposta pede(Chamada c, const std::string& conexao, const std::string& comanda = "7") {
+    using namespace Srv_Vmk00461;
+    QEventLoop laco;
+    ResultadoConsulta r;
+    bool pronto = false;
+    auto fim = [&](const ResultadoConsulta& x) {
+        r = x;
+        pronto = true;
+        laco.quit();
+    };
+    const std::unique_ptr<ConsultaPendente> p =
+        c == Chamada::Cartao ? pedeComandaCartao(QStringLiteral("04A1B2C3D4E5F69000"), conexao, fim)
+                             : pedeLista(QStringLiteral("0001"), conexao, fim);
+    if (!pronto)
+        laco.exec();
+    Resposta s;
+    s.fim = r.fim;
+    s.ok = r.fim == FimConsulta::Ok && (c == Chamada::Cartao ? r.comanda == comanda : r.lista.rowCount() > 0);
+    if (!s.ok)
+        s.texto = r.fim == FimConsulta::Ok ? "answered " + r.comanda : r.frase + " / " + r.detalhe;
+    return s;
+}
 
 } // namespace rede

@@ -1,13 +1,14 @@
 // The link to the server cut both ways, and a table locked by another
-// session, through the exported synchronous calls: each ends within its
-// deadline with a message that says the server did not answer, and the next
-// call after the link returns (or the lock goes) succeeds.
+// session: each call ends within its deadline with a message that says the
+// server did not answer, and the next call after the link returns (or the
+// lock goes) succeeds. By the keypad's road (the data thread's calls) with
+// the link cut before any session and while one is open, and by the
+// exported synchronous calls on an open session.
 
 #include "Rede.h"
 
 #include "BancoTeste.h"
 #include "Chamadas.h"
-#include "server/ConsultaDados.h"
 
 #include <libpq-fe.h>
 
@@ -15,25 +16,20 @@
 
 namespace {
 
+using rede::Chamada;
 using rede::Relogio;
+using rede::Resposta;
 
 // Short deadlines keep the group quick: 2 s to connect, 2 s a statement.
 const std::string kPrazos = "Connect Timeout=2;Command Timeout=2";
 
-using rede::Chamada;
-using rede::chama;
-using rede::nome;
-using rede::Resposta;
-
-// Expects a failure within the deadline, saying that the server did not answer.
-void semResposta(Chamada c, const std::string& conexao) {
-    const auto t = Relogio::now();
-    const Resposta r = chama(c);
-    const long long ms = rede::msDesde(t);
-    EXPECT_FALSE(r.ok) << nome(c) << " answered across a cut link";
+// A failure within the deadline that says the server did not answer, and
+// not the password.
+void semResposta(const Resposta& r, long long ms, const std::string& conexao, Chamada c) {
+    EXPECT_FALSE(r.ok) << rede::nome(c) << " answered";
     EXPECT_NE(r.texto.find("respondeu"), std::string::npos) << r.texto;
     EXPECT_EQ(r.texto.find(rede::senha()), std::string::npos) << "the password is in the message";
-    EXPECT_LE(ms, Srv_Vmk00461::prazoMs(conexao) + rede::kFolgaMs) << nome(c) << " took " << ms << " ms";
+    EXPECT_LE(ms, Srv_Vmk00461::prazoMs(conexao) + rede::kFolgaMs) << rede::nome(c) << " took " << ms << " ms";
 }
 
 struct Caso {
@@ -50,17 +46,22 @@ class CorteTeste : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(CorteTeste, cut_link_ends_within_the_deadline_and_the_next_call_succeeds) {
     const Caso k = GetParam();
-    const std::string s = rede::conexao(1, kPrazos);
-    teste::ModuloApontado modulo(QString::fromStdString(s));
+    // A fresh case's string differs from the case before it (which left a
+    // session open for its own), so that no session is there for it.
+    const std::string s =
+        rede::conexao(1, k.sessaoAberta ? kPrazos : "Connect Timeout=3;Command Timeout=2");
     if (k.sessaoAberta)
-        ASSERT_TRUE(chama(k.chamada).ok) << chama(k.chamada).texto;
+        ASSERT_TRUE(rede::pede(k.chamada, s).ok);
     {
         rede::Corte corte(1);
-        semResposta(k.chamada, s);
-        // still cut: a second call is bounded alike, not stuck behind the first
-        semResposta(k.chamada, s);
+        for (int i = 0; i < 2; ++i) { // still cut: the second is bounded alike
+            const auto t = Relogio::now();
+            const Resposta r = rede::pede(k.chamada, s);
+            semResposta(r, rede::msDesde(t), s, k.chamada);
+            EXPECT_EQ(r.fim, Srv_Vmk00461::FimConsulta::SemResposta);
+        }
     }
-    const Resposta r = chama(k.chamada);
+    const Resposta r = rede::pede(k.chamada, s);
     EXPECT_TRUE(r.ok) << "after the link returned: " << r.texto;
 }
 
@@ -69,24 +70,47 @@ INSTANTIATE_TEST_SUITE_P(Chamadas, CorteTeste,
                                            Caso{Chamada::Lista, false}, Caso{Chamada::Lista, true}),
                          [](const auto& i) { return nomeCaso(i.param); });
 
+// The exported calls wait for the data thread: bounded alike.
+TEST(CorteSincronoTeste, exported_calls_on_an_open_session_end_within_the_deadline) {
+    const std::string s = rede::conexao(1, kPrazos);
+    teste::ModuloApontado modulo(QString::fromStdString(s));
+    for (Chamada c : {Chamada::Cartao, Chamada::Lista}) {
+        ASSERT_TRUE(rede::chama(c).ok) << rede::chama(c).texto;
+        {
+            rede::Corte corte(1);
+            const auto t = Relogio::now();
+            const Resposta r = rede::chama(c);
+            semResposta(r, rede::msDesde(t), s, c);
+        }
+        const Resposta r = rede::chama(c);
+        EXPECT_TRUE(r.ok) << rede::nome(c) << " after the link returned: " << r.texto;
+    }
+}
+
 // Another session holds the table the call reads: the statement's deadline
 // ends the wait, and once the lock is gone the next call succeeds.
 TEST(TravaTeste, table_locked_by_another_session_ends_within_the_command_deadline) {
     const std::string s = rede::conexao(1, kPrazos);
     teste::ModuloApontado modulo(QString::fromStdString(s));
-    ASSERT_TRUE(chama(Chamada::Cartao).ok);
     for (const auto& [c, tabela] : {std::pair{Chamada::Cartao, "COMANDAZEL"}, std::pair{Chamada::Lista, "COMANDAVEN"}}) {
+        ASSERT_TRUE(rede::pede(c, s).ok);
         PGconn* outra = PQconnectdb(rede::ambiente("ZEL_REDE_PG_1").c_str());
         ASSERT_EQ(PQstatus(outra), CONNECTION_OK) << PQerrorMessage(outra);
         const std::string trava = std::string("BEGIN; LOCK TABLE ") + tabela + " IN ACCESS EXCLUSIVE MODE";
         PGresult* r = PQexec(outra, trava.c_str());
-        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(outra);
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(outra);
         PQclear(r);
-        semResposta(c, s);
+        auto t = Relogio::now();
+        const Resposta pela = rede::pede(c, s);
+        semResposta(pela, rede::msDesde(t), s, c);
+        t = Relogio::now();
+        const Resposta sincrona = rede::chama(c);
+        semResposta(sincrona, rede::msDesde(t), s, c);
         PQclear(PQexec(outra, "ROLLBACK"));
         PQfinish(outra);
-        const Resposta depois = chama(c);
-        EXPECT_TRUE(depois.ok) << nome(c) << " after the lock went: " << depois.texto;
+        const Resposta depois = rede::pede(c, s);
+        EXPECT_TRUE(depois.ok) << rede::nome(c) << " after the lock went: " << depois.texto;
+        EXPECT_TRUE(rede::chama(c).ok);
     }
 }
 

@@ -1,9 +1,9 @@
-// Many hosts: server 1 is read-only, server 2 writable (its card holds
-// comanda 72, server 1's comanda 7), server 3 a standby of server 2.
+// Many hosts, through the keypad's calls: server 1 is read-only, server 2
+// writable (its card holds comanda 72, server 1's comanda 7), server 3 a
+// standby of server 2.
 
 #include "Rede.h"
 
-#include "BancoTeste.h"
 #include "Chamadas.h"
 #include "server/ConsultaDados.h"
 
@@ -21,31 +21,22 @@ std::string dois(int a, int b, const std::string& mais) {
 }
 
 TEST(FailoverTeste, read_write_skips_the_read_only_server_listed_first) {
-    {
-        teste::ModuloApontado modulo(QString::fromStdString(dois(1, 2, "Target Session Attrs=read-write")));
-        const rede::Resposta r = rede::chama(Chamada::Cartao, "72");
-        EXPECT_TRUE(r.ok) << "not the writable server's answer: " << r.texto;
-        EXPECT_TRUE(rede::chama(Chamada::Lista).ok);
-    }
-    {
-        // without the attribute the first server answers
-        teste::ModuloApontado modulo(QString::fromStdString(dois(1, 2, "")));
-        const rede::Resposta r = rede::chama(Chamada::Cartao, "7");
-        EXPECT_TRUE(r.ok) << "not the first server's answer: " << r.texto;
-    }
-    {
-        teste::ModuloApontado modulo(QString::fromStdString(dois(2, 1, "Target Session Attrs=read-only")));
-        const rede::Resposta r = rede::chama(Chamada::Cartao, "7");
-        EXPECT_TRUE(r.ok) << "not the read-only server's answer: " << r.texto;
-    }
+    const std::string rw = dois(1, 2, "Target Session Attrs=read-write");
+    rede::Resposta r = rede::pede(Chamada::Cartao, rw, "72");
+    EXPECT_TRUE(r.ok) << "not the writable server's answer: " << r.texto;
+    EXPECT_TRUE(rede::pede(Chamada::Lista, rw).ok);
+    // without the attribute the first server answers
+    r = rede::pede(Chamada::Cartao, dois(1, 2, ""), "7");
+    EXPECT_TRUE(r.ok) << "not the first server's answer: " << r.texto;
+    r = rede::pede(Chamada::Cartao, dois(2, 1, "Target Session Attrs=read-only"), "7");
+    EXPECT_TRUE(r.ok) << "not the read-only server's answer: " << r.texto;
 }
 
 TEST(FailoverTeste, host_that_vanished_costs_at_most_its_connect_deadline) {
     const std::string s = dois(1, 2, "");
-    teste::ModuloApontado modulo(QString::fromStdString(s));
     rede::Corte corte(1);
     const auto t = Relogio::now();
-    const rede::Resposta r = rede::chama(Chamada::Cartao, "72");
+    const rede::Resposta r = rede::pede(Chamada::Cartao, s, "72");
     const long long ms = rede::msDesde(t);
     EXPECT_TRUE(r.ok) << "the second host did not answer: " << r.texto;
     // one host's connect deadline, then the second host's work
@@ -55,17 +46,16 @@ TEST(FailoverTeste, host_that_vanished_costs_at_most_its_connect_deadline) {
 // Runs last in this program: server 2 stays down.
 TEST(FailoverTeste, standby_promoted_after_the_primary_stopped_takes_the_calls) {
     const std::string s = dois(2, 3, "Target Session Attrs=read-write");
-    teste::ModuloApontado modulo(QString::fromStdString(s));
-    ASSERT_TRUE(rede::chama(Chamada::Cartao, "72").ok);
+    ASSERT_TRUE(rede::pede(Chamada::Cartao, s, "72").ok);
     rede::muda("pg_para", 2);
     // the primary gone, the standby still read-only: a refusal in time
     const auto t = Relogio::now();
-    const rede::Resposta r = rede::chama(Chamada::Cartao, "72");
+    const rede::Resposta r = rede::pede(Chamada::Cartao, s, "72");
     EXPECT_FALSE(r.ok) << "a read-only standby was taken for read-write";
     EXPECT_LE(rede::msDesde(t), Srv_Vmk00461::prazoMs(s) + rede::kFolgaMs);
     rede::muda("promove", 3);
     for (Chamada c : {Chamada::Cartao, Chamada::Lista}) {
-        const rede::Resposta depois = rede::chama(c, "72");
+        const rede::Resposta depois = rede::pede(c, s, "72");
         EXPECT_TRUE(depois.ok) << rede::nome(c) << " on the promoted standby: " << depois.texto;
     }
 }

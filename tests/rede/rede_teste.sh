@@ -55,4 +55,5 @@ for n in "${servidores[@]}"; do
     "ZEL_REDE_PG_$n=host=$(rede_ip "$n") port=5432 dbname=zel user=zel password=$REDE_SENHA connect_timeout=5"
 done
 export ZEL_REDE_TLS=$REDE_DIR/tls ZEL_REDE_SCRIPT=$raiz/scripts/lib/rede.sh
-rede_na_estacao "$@"
+# Within CTest's own time-out, so that the network is always torn down here.
+rede_na_estacao timeout -k 10 "${ZEL_REDE_LIMITE:-420}" "$@"

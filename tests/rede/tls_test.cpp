@@ -1,11 +1,11 @@
-// TLS from the station's setting: server 1 presents a certificate for
-// db.zel.test from the test's CA (the station resolves db.zel.test and
-// outro.zel.test to it); server 2 has no TLS. A refused session says which
-// TLS check failed and never carries the password.
+// TLS from the station's setting, through the keypad's calls: server 1
+// presents a certificate for db.zel.test from the test's CA (the station
+// resolves db.zel.test and outro.zel.test to it); server 2 has no TLS. A
+// refused session says which TLS check failed and never carries the
+// password.
 
 #include "Rede.h"
 
-#include "BancoTeste.h"
 #include "Chamadas.h"
 
 #include <QString>
@@ -38,9 +38,8 @@ TEST_P(TlsTeste, session_is_accepted_or_refused_as_the_mode_says) {
     const Caso& k = GetParam();
     const std::string chaves = comCas("Connect Timeout=3;Command Timeout=3;" + k.chaves);
     const std::string s = *k.host ? rede::conexaoEm(k.servidor, k.host, chaves) : rede::conexao(k.servidor, chaves);
-    teste::ModuloApontado modulo(QString::fromStdString(s));
     for (rede::Chamada c : {rede::Chamada::Cartao, rede::Chamada::Lista}) {
-        const rede::Resposta r = rede::chama(c);
+        const rede::Resposta r = rede::pede(c, s);
         if (k.aceita) {
             EXPECT_TRUE(r.ok) << rede::nome(c) << ": " << r.texto;
             continue;
