@@ -111,7 +111,9 @@ void TfrmTecladoGenericoPrivado::criaComponentes() {
     f->lblTitulo = rotulo(f, "lblTitulo", 10, 40, 172, 16, "Informe o n\xFAmero da mesa",
                        fonte("Arial", 13, true), Qt::black, Qt::AlignLeft, true);
     f->lblInfo = rotulo(f, "lblInfo", 13, 62, 249, 28, "", fonte("Arial", 13, true), kCinza,
-                     Qt::AlignLeft, false);
+                        Qt::AlignLeft, false);
+    // What was typed last stays in sight when the value outgrows the display.
+    f->lblInfo->setMostraFim(true);
     // Right-aligned and sized to its text, keeping its right edge at 264.
     f->lblCodTela = rotulo(f, "lblCodTela", 264 - 138, 358, 138, 14,
                         "F1 - Menu Fiscal - Vmk00461", fonte("Arial", 11, false), kCinza,

@@ -3,6 +3,7 @@
 
 #include "server/ConsultaDados.h"
 
+#include <exception>
 #include <memory>
 
 namespace zel { class CallBound; }
@@ -27,6 +28,11 @@ void preconecta(const std::string& conexao);
 // A call's outcome when its deadline (prazo, in ms) passed.
 ResultadoConsulta semResposta(bool daLista, int prazo);
 int prazoMs(const std::string& conexao);
+// A failure of a call on the data thread: SemResposta when the server did
+// not answer in time (tempo, or the call's deadline passed), frase then
+// saying so.
+ResultadoConsulta falha(const std::string& frase, const std::string& detalhe, bool tempo);
+bool semTempo(const std::exception& e);
 
 } // namespace interno
 } // namespace Srv_Vmk00461

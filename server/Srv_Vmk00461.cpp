@@ -129,6 +129,8 @@ TrdmTecladoGenerico::TrdmTecladoGenerico(QObject* owner) : QObject(owner) {
     adcTecladoGenerico = new zel::TADOConnection(this);
     adcTecladoGenerico->setObjectName(QStringLiteral("adcTecladoGenerico"));
     adcTecladoGenerico->LoginPrompt = false;
+    // PostgreSQL on libpq itself: every wait bounded, no driver statements
+    adcTecladoGenerico->LibpqSession = true;
     adcTecladoGenerico->Provider = QStringLiteral("MSDAORA.1");
     adcTecladoGenerico->BeforeConnect = [this](QObject* s) { adcTecladoGenericoBeforeConnect(s); };
     adcTecladoGenerico->AfterConnect = [this](QObject* s) { adcTecladoGenericoAfterConnect(s); };
@@ -214,11 +216,15 @@ std::string leCartao(const QString& stCdCartaoMifare) {
     return v.isNull() ? std::string() : zel::paraWin1252(v.toString());
 }
 
+// The text of a failed exported call: what could not be done (and that the
+// server did not answer in time), then why.
+std::string textoDeFalha(const std::string& frase, const std::exception& e);
+
 zel::OleVariant listaAqui(const QString& stCdFilial) {
     try {
         return zel::OleVariant(leLista(stCdFilial));
     } catch (const std::exception& e) {
-        return zel::OleVariant(falhaLista(mensagemDe(e)));
+        return zel::OleVariant(textoDeFalha(fraseLista(), e));
     } catch (...) {
         return zel::OleVariant(falhaLista(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido")));
     }
@@ -228,7 +234,7 @@ ComandaMifare cartaoAqui(const QString& stCdCartaoMifare) {
     try {
         return {true, leCartao(stCdCartaoMifare)};
     } catch (const std::exception& e) {
-        return {false, falhaCartao(mensagemDe(e))};
+        return {false, textoDeFalha(fraseCartao(), e)};
     } catch (...) {
         return {false, falhaCartao(dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"))};
     }
@@ -239,7 +245,22 @@ template <class R, class F>
 R noFio(F trabalho, R (*falha)(const std::string&)) {
     try {
         R r = falha(std::string());
-        fio::executaEEspera([&] { r = trabalho(); });
+        // bounded as the dialog's calls are, by the station's string
+        std::string conexao;
+        try {
+            conexao = dll::GetStringConexZel(std::string());
+        } catch (const std::exception&) {
+            // the connect says why
+        }
+        auto limite = std::make_shared<zel::CallBound>(interno::prazoMs(conexao));
+        fio::executaEEspera([&] {
+            fio::marcaEmCurso(limite);
+            {
+                zel::CallBoundScope escopo(limite);
+                r = trabalho();
+            }
+            fio::marcaEmCurso(nullptr);
+        });
         return r;
     } catch (const std::exception& e) {
         return falha(e.what());
@@ -268,21 +289,25 @@ zel::OleVariant getComandaMifare(const QString& stCdCartaoMifare) {
 // --- the dialog's calls, on the data thread -------------------------------------
 
 namespace interno {
-namespace {
 
-std::string segundos(int ms) { return std::to_string((ms + 999) / 1000); }
+static std::string segundos(int ms) { return std::to_string((ms + 999) / 1000); }
 
-int prazoDaChamada() {
+static int prazoDaChamada() {
     const zel::CallBound* b = zel::currentCallBound();
     return b ? b->budgetMs() : 0;
 }
 
-ResultadoConsulta falha(const std::string& frase, const std::string& detalhe) {
+bool semTempo(const std::exception& e) {
+    const auto* a = dynamic_cast<const zel::EADOError*>(&e);
+    return a && a->timedOut();
+}
+
+ResultadoConsulta falha(const std::string& frase, const std::string& detalhe, bool tempo) {
     ResultadoConsulta r;
     const zel::CallBound* b = zel::currentCallBound();
     if (b && b->abandoned())
         r.fim = FimConsulta::Abandonada;
-    else if (b && b->expired())
+    else if (tempo || (b && b->expired()))
         r.fim = FimConsulta::SemResposta;
     else
         r.fim = FimConsulta::Falha;
@@ -293,6 +318,8 @@ ResultadoConsulta falha(const std::string& frase, const std::string& detalhe) {
     r.detalhe = detalhe;
     return r;
 }
+
+namespace {
 
 // Connects the data module with the string handed in; raises with the
 // reason. A session opened with another string is closed first.
@@ -318,15 +345,15 @@ ResultadoConsulta consulta(const std::string& conexao, const std::string& fraseC
     try {
         conecta(conexao);
     } catch (const std::exception& e) {
-        return falha(fraseConexao, mensagemDe(e));
+        return falha(fraseConexao, mensagemDe(e), semTempo(e));
     }
     try {
         const ComConexao com(conexao);
         return leitura();
     } catch (const std::exception& e) {
-        return falha(fraseLeitura, mensagemDe(e));
+        return falha(fraseLeitura, mensagemDe(e), semTempo(e));
     } catch (...) {
-        return falha(fraseLeitura, dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"));
+        return falha(fraseLeitura, dll::TextoTraduzido("Srv_Vmk00461", "erro desconhecido"), false);
     }
 }
 
@@ -385,6 +412,13 @@ int prazoMs(const std::string& conexao) {
 }
 
 } // namespace interno
+
+namespace {
+std::string textoDeFalha(const std::string& frase, const std::exception& e) {
+    const ResultadoConsulta r = interno::falha(frase, mensagemDe(e), interno::semTempo(e));
+    return r.frase + ": " + r.detalhe;
+}
+} // namespace
 
 void Inicializa() {}
 void Finaliza() { fio::para(); }

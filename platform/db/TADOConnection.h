@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QThread;
@@ -26,6 +27,7 @@ class QThread;
 namespace zel {
 
 class TADOQuery;
+namespace db_p { class PgSession; }
 
 // Runs f on the thread o lives on and waits for it (at once when that is
 // this thread, or a thread that no longer runs); what f raises is raised here.
@@ -45,6 +47,10 @@ public:
     QString Provider;
     bool LoginPrompt = false;  // no prompt is ever shown; kept as designed
     ConnectMode Mode = ConnectMode::Read;
+    // PostgreSQL on libpq itself rather than Qt's driver: every wait bounded
+    // by the call (CallBound) and the string's time-outs, and no statement
+    // but the work's own. database() is then not valid on PostgreSQL.
+    bool LibpqSession = false;
     TNotifyEvent BeforeConnect;
     TNotifyEvent AfterConnect;
 
@@ -106,6 +112,7 @@ private:
     quint64 generation_ = 0;
     QString connectionName_;
     QSqlDatabase db_;
+    std::unique_ptr<db_p::PgSession> pg_;
     ProviderSettings settings_;
     QStringList secrets_;
     QString motivoSqlite_; // closeIfLost's finding, for driverText

@@ -173,3 +173,35 @@ TEST_F(TecladoTeste, f1_opens_the_fiscal_menu_only_with_the_fiscal_printer) {
     digita("{F1}{SHIFT+F1}");
     EXPECT_EQ(chamadasRelFiscais_, 2);
 }
+
+TEST_F(TecladoTeste, display_keeps_the_last_digit_in_sight) {
+    Abertura a;
+    a.tamanho = -1;
+    abre(a);
+    // The columns of the display holding the text's grey, left and right.
+    const auto tinta = [this] {
+        const QImage img = dlg().lblInfo->grab().toImage();
+        int esquerda = -1, direita = -1;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (const QColor c = img.pixelColor(x, y); c.alpha() > 128 && c.lightness() < 200) {
+                    if (esquerda < 0)
+                        esquerda = x;
+                    direita = x;
+                    break;
+                }
+        return std::pair{esquerda, direita};
+    };
+    digita("12");
+    const auto [e1, d1] = tinta();
+    EXPECT_LT(e1, 4) << "a value that fits is drawn from the left, as designed";
+    EXPECT_LT(d1, dlg().lblInfo->width() / 2);
+    // Typed behind a blank initial text far wider than the display: only
+    // the end can show.
+    a.info = "1" + std::string(60, ' ');
+    abre(a);
+    digita("8");
+    const auto [e2, d2] = tinta();
+    EXPECT_GE(d2, dlg().lblInfo->width() - 4) << "the digit just typed stands at the right edge";
+    EXPECT_GT(e2, dlg().lblInfo->width() / 2) << "the start is clipped at the left";
+}
