@@ -20,9 +20,9 @@
 #include "bench/Figuras.h"
 
 #include "server/ConsultaDados.h"
+#include "tests/rede/Chamadas.h" // the keypad's calls, waited for
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
@@ -173,23 +173,6 @@ std::string conexaoNossa(bool outra) {
     return outra ? s + ";Connect Timeout=6" : s + ";Connect Timeout=5";
 }
 
-ResultadoConsulta espera(bool lista, const std::string& conexao) {
-    QEventLoop laco;
-    ResultadoConsulta r;
-    bool pronto = false;
-    auto fim = [&](const ResultadoConsulta& x) {
-        r = x;
-        pronto = true;
-        laco.quit();
-    };
-    const std::unique_ptr<ConsultaPendente> p =
-        lista ? pedeLista(QString::fromLatin1(kFilial), conexao, fim)
-              : pedeComandaCartao(QString::fromLatin1(kCartao), conexao, fim);
-    if (!pronto)
-        laco.exec();
-    return r;
-}
-
 bool confere(benchmark::State* state, bool lista, const ResultadoConsulta& r) {
     const bool ok = r.fim == FimConsulta::Ok &&
                     (lista ? r.lista.rowCount() > 0 : r.comanda == kComandaDoCartao);
@@ -205,11 +188,11 @@ bool confere(benchmark::State* state, bool lista, const ResultadoConsulta& r) {
 }
 
 bool nossoCartao(benchmark::State* state, const std::string& conexao) {
-    return confere(state, false, espera(false, conexao));
+    return confere(state, false, rede::espera(rede::Chamada::Cartao, conexao));
 }
 
 bool nossaLista(benchmark::State* state, const std::string& conexao) {
-    return confere(state, true, espera(true, conexao));
+    return confere(state, true, rede::espera(rede::Chamada::Lista, conexao));
 }
 
 // The baseline's side: libpq with the same settings.

@@ -49,8 +49,9 @@ inline Resposta chama(Chamada c, const std::string& comanda = "7") {
     return s;
 }
 
-// The keypad's call on the data thread, for that connection string.
-inline Resposta pede(Chamada c, const std::string& conexao, const std::string& comanda = "7") {
+// The keypad's call on the data thread, for that connection string, the
+// event loop run until its result comes.
+inline Srv_Vmk00461::ResultadoConsulta espera(Chamada c, const std::string& conexao) {
     using namespace Srv_Vmk00461;
     QEventLoop laco;
     ResultadoConsulta r;
@@ -65,6 +66,13 @@ inline Resposta pede(Chamada c, const std::string& conexao, const std::string& c
                              : pedeLista(QStringLiteral("0001"), conexao, fim);
     if (!pronto)
         laco.exec();
+    return r;
+}
+
+// The same, as a Resposta.
+inline Resposta pede(Chamada c, const std::string& conexao, const std::string& comanda = "7") {
+    using namespace Srv_Vmk00461;
+    const ResultadoConsulta r = espera(c, conexao);
     Resposta s;
     s.fim = r.fim;
     s.ok = r.fim == FimConsulta::Ok && (c == Chamada::Cartao ? r.comanda == comanda : r.lista.rowCount() > 0);
