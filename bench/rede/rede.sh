@@ -28,7 +28,7 @@ rede_banco 1 "$zeldb"
 endereco=$(rede_ip_atraso 1)
 # The same settings on both sides: the module's keys and libpq's.
 conexao=$(rede_conexao 1 "$endereco" "Command Timeout=5;SSL Mode=require") # Connect Timeout: the program's
-conninfo="host=$endereco port=5432 dbname=zel user=zel password=$REDE_SENHA connect_timeout=5 sslmode=require options='-c statement_timeout=5000'"
+conninfo="host=$endereco port=5432 dbname=zel user=zel password=$REDE_SENHA connect_timeout=5 sslmode=require options='-c statement_timeout=5000' keepalives=1 keepalives_idle=5 keepalives_interval=1 keepalives_count=5 tcp_user_timeout=5000"
 rc=0
 for volta in ${ZEL_BENCH_REDE_VOLTAS:-0 20 100}; do
   rede_atraso 1 $((volta / 2))
