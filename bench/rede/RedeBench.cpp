@@ -330,7 +330,10 @@ int main(int argc, char** argv) {
             if (!std::getenv("ZEL_BENCH_ITERACOES"))
                 r->Iterations(iteracoes);
         }
-        figuras.push_back({k.nome, "ours_" + k.nome, "base_" + k.nome,
+        // Google Benchmark's run names carry the fixed iterations and the manual clock.
+        const long fixas = zelbench::numeroDoAmbiente("ZEL_BENCH_ITERACOES", iteracoes);
+        const std::string corrida = "/iterations:" + std::to_string(fixas) + "/manual_time";
+        figuras.push_back({k.nome, "ours_" + k.nome + corrida, "base_" + k.nome + corrida,
                            zelbench::Meta{k.primeira ? 1.3 : 1.1, 0}});
     }
     int faltas = 0;
