@@ -33,7 +33,7 @@ Pkg_Wbn00738::TResponseEvent EventosCartao::ligaResposta() {
 
 void EventosCartao::entrega(std::function<void()> evento, bool insercao) {
     QWidget* porCima = janelaPorCima();
-    if (!porCima && retidos_.empty()) {
+    if (!espera() && retidos_.empty()) {
         d_.despacha(evento);
         return;
     }
@@ -60,14 +60,20 @@ QWidget* EventosCartao::janelaPorCima() const {
     return modal && modal != dialogo_ ? modal : nullptr;
 }
 
+bool EventosCartao::espera() const {
+    // A database call pending holds them too: a card read then would
+    // confirm past the lookup in flight.
+    return janelaPorCima() || d_.consultando();
+}
+
 void EventosCartao::entregaRetidos() {
-    if (entregando_ || janelaPorCima())
+    if (entregando_ || espera())
         return;
     espera_.stop();
     entregando_ = true;
     // One at a time: a held event may open a window of its own, and the
     // ones behind it then wait for that one.
-    while (!retidos_.empty() && !janelaPorCima() && !d_.fechando()) {
+    while (!retidos_.empty() && !espera() && !d_.fechando()) {
         const std::function<void()> evento = std::move(retidos_.front());
         retidos_.pop_front();
         d_.despacha(evento);

@@ -1,8 +1,9 @@
 #pragma once
 // The card events of one keypad, in order: run at once through the dialog's
 // dispatch guard, or held while another window is modal over the keypad
-// (the list, a message, the alphanumeric keyboard, the fiscal menu) until
-// that window has closed, so that the keypad never confirms under it.
+// (the list, a message, the alphanumeric keyboard, the fiscal menu) or a
+// database call is pending, until that has ended, so that the keypad never
+// confirms under it.
 
 #include "host/wbn/TPCSCConnector.h"
 
@@ -36,6 +37,7 @@ public:
 private:
     void entrega(std::function<void()> evento, bool insercao);
     QWidget* janelaPorCima() const;
+    bool espera() const;
     void entregaRetidos();
 
     TfrmTecladoGenerico* const dialogo_;

@@ -19,6 +19,7 @@
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/Trad.h"
 #include "host/wbn/TPCSCConnector.h"
+#include "server/ConsultaDados.h"
 
 #include <cstdio>
 
@@ -98,9 +99,12 @@ void TfrmTecladoGenerico::remocaoCartaoMifare(QObject*) { desconectaCartaoMifare
 void TfrmTecladoGenerico::FormClose(QObject*) { d->libera(); }
 
 void TfrmTecladoGenericoPrivado::libera() {
-    // The one place the dialog's reader goes: its held events first, then
-    // the component, which ends its threads and drops what they had not
-    // delivered.
+    // The one place the dialog's pending call and reader go: the call is
+    // abandoned (its result never comes), the reader's held events are
+    // dropped, then the component, which ends its threads and drops what
+    // they had not delivered.
+    if (consultando())
+        terminaConsulta();
     if (eventosCartao)
         eventosCartao->descarta();
     if (!cartao)

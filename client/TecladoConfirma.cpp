@@ -13,8 +13,6 @@
 #include "host/dll/Textos.h"
 #include "host/dll/Trad.h"
 #include "platform/core/Win1252.h"
-#include "platform/db/TADOConnection.h"
-#include "server/Srv_Vmk00461.h"
 
 namespace Cli_Vmk00461 {
 
@@ -31,9 +29,12 @@ void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
     using Recusa = EntradaTeclado::Recusa;
     if (const Recusa r = d->entrada->confere(d->deCartao()); r != Recusa::Nenhuma)
         d->recusa(r);
+    // A card's identifier is looked up first: confirm goes on when the
+    // comanda comes back.
     if (d->deCartao())
-        d->consultaCartao();
-    d->concluiConfirma();
+        d->pedeComandaDoCartao();
+    else
+        d->concluiConfirma();
 }
 
 void TfrmTecladoGenericoPrivado::concluiConfirma() {
@@ -64,24 +65,6 @@ void TfrmTecladoGenericoPrivado::recusa(EntradaTeclado::Recusa r) {
         break;
     }
     zel::Abort();
-}
-
-void TfrmTecladoGenericoPrivado::consultaCartao() {
-    using namespace Srv_Vmk00461;
-    try {
-        moduloDeDados().adcTecladoGenerico->SetConnected(true);
-    } catch (const zel::EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaConsultaCartao(
-            dll::TextoTraduzido("TfrmTecladoGenerico",
-                                "Não foi possível conectar ao banco de dados para consultar a comanda do cartão") +
-            ": " + e.what());
-    }
-    const ComandaMifare r = consultaComandaMifare(zel::paraQString(entrada->valor()));
-    if (!r.ok)
-        falhaConsultaCartao(r.texto);
-    entrada->tomaComanda(r.texto);
 }
 
 void TfrmTecladoGenericoPrivado::falhaConsultaCartao(const std::string& erro) {

@@ -17,7 +17,7 @@
 #include "platform/cds/TClientDataSet.h"
 #include "platform/core/Win1252.h"
 #include "platform/os/Os.h"
-#include "server/Srv_Vmk00461.h"
+#include "server/ConsultaDados.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,8 +74,11 @@ void TfrmTecladoGenerico::FormCreate(QObject*) { dll::Trad(this); }
 
 void TfrmTecladoGenericoPrivado::ligaEventos() {
     auto liga = [this](dll::TBlendedBitBtn* b, void (TfrmTecladoGenerico::*handler)(QObject*)) {
-        QObject::connect(b, &QAbstractButton::clicked, q,
-                         [this, b, handler] { despacha([&] { (q->*handler)(b); }); });
+        QObject::connect(b, &QAbstractButton::clicked, q, [this, b, handler] {
+            // A tap while a database call is pending is dropped, never replayed.
+            if (!consultando())
+                despacha([&] { (q->*handler)(b); });
+        });
     };
     for (auto* b : {q->sbt0, q->sbt1, q->sbt2, q->sbt3, q->sbt4, q->sbt5, q->sbt6, q->sbt7, q->sbt8,
                     q->sbt9})
@@ -111,14 +114,6 @@ void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao)
     }
 }
 
-Srv_Vmk00461::TrdmTecladoGenerico& TfrmTecladoGenericoPrivado::moduloDeDados() {
-    // Made on first use and kept for the process, as the unit's global.
-    using Srv_Vmk00461::rdmTecladoGenerico;
-    if (!rdmTecladoGenerico)
-        rdmTecladoGenerico = new Srv_Vmk00461::TrdmTecladoGenerico(nullptr);
-    return *rdmTecladoGenerico;
-}
-
 void TfrmTecladoGenericoPrivado::mostra(const std::string& texto, int tipo,
                                         const std::string& esquema) {
     dll::Mensagem(texto, "", "N", "N", dll::TTipoMsg(tipo), "", esquema, 0, nullptr);
@@ -142,6 +137,13 @@ bool TfrmTecladoGenerico::event(QEvent* e) {
 void TfrmTecladoGenerico::keyPressEvent(QKeyEvent* e) {
     e->accept();
     const Word vk = codigoVirtual(*e);
+    // While a database call is pending Esc abandons it and every other key
+    // is dropped, never replayed.
+    if (d->consultando()) {
+        if (vk == VK_ESCAPE)
+            d->abandonaConsulta();
+        return;
+    }
     const TShiftState shift = estadoShift(*e);
     const char c = caractereDigitado(*e);
     // Captured by value, widest first: sixteen bytes, which std::function
@@ -290,6 +292,8 @@ void TfrmTecladoGenerico::InicializaForm(const std::string& stCabecalho,
     }
     if (modo.cartao)
         InicializaCartaoMifare();
+    if (modo.cartao || modo.pesquisa)
+        d->preconecta();
     d->defineMifare(false);
 }
 

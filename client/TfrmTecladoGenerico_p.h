@@ -17,10 +17,12 @@
 #include <string>
 
 namespace Pkg_Wbn00738 { class TPCSCConnector; struct TCardResponse; }
-namespace Srv_Vmk00461 { class TrdmTecladoGenerico; }
+namespace Srv_Vmk00461 { class ConsultaPendente; struct ResultadoConsulta; }
+namespace zel { class OleVariant; }
 
 namespace Cli_Vmk00461 {
 
+class AvisoConsulta;
 class EventosCartao;
 
 // The dialog's field set, as one view (the tests read it).
@@ -101,10 +103,22 @@ public:
                              const std::function<void()>& limpa);
     // Confirm's last steps, after a card lookup when there was one.
     void concluiConfirma();
-    void consultaCartao();
     [[noreturn]] void falhaConsultaCartao(const std::string& erro);
-    // The comanda data module, made on first use and kept.
-    Srv_Vmk00461::TrdmTecladoGenerico& moduloDeDados();
+
+    // The database calls run on the data path's thread. While one is
+    // pending the keypad paints a sign over the display and takes Esc
+    // alone, which abandons the call; every other key or tap is dropped,
+    // and card events wait for the call's end.
+    enum class Espera { Nenhuma, Lista, Cartao };
+    bool consultando() const { return espera_ != Espera::Nenhuma; }
+    void pedeComandaDoCartao();
+    void pedeListaDeComandas();
+    void abandonaConsulta();
+    // The comanda prompt opening: the data path may connect before the
+    // operator needs it.
+    void preconecta();
+    // The search's end: the list (or the error text) checked, then picked from.
+    void mostraLista(const zel::OleVariant& resultado);
 
     // The card reader's end of a read: the answer, an error, or no answer
     // in time.
@@ -129,6 +143,15 @@ public:
     EventosCartao* eventosCartao = nullptr; // a child of the dialog
 
 private:
+    void pede(Espera espera);
+    void recebe(int chamada, const Srv_Vmk00461::ResultadoConsulta& r);
+    void aplica(Espera espera, const Srv_Vmk00461::ResultadoConsulta& r);
+    void terminaConsulta();
+
+    std::unique_ptr<Srv_Vmk00461::ConsultaPendente> consulta_;
+    Espera espera_ = Espera::Nenhuma;
+    int chamada_ = 0;            // the number of the call awaited
+    AvisoConsulta* aviso_ = nullptr; // the sign over the display, a child
     dll::TamanhosDoForm tamanhos_; // the design's fixed size, whatever a host's style sheet says
     bool fechando_ = false;
     bool abandonado_ = false;

@@ -318,6 +318,10 @@
         <translation>A value must be entered.</translation>
     </message>
     <message>
+        <source>Consultando…</source>
+        <translation>Looking up…</translation>
+    </message>
+    <message>
         <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
         <translation>The card did not answer. Hold the card to the reader again.</translation>
     </message>

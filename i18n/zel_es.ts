@@ -318,6 +318,10 @@
         <translation>Debe ingresar un valor.</translation>
     </message>
     <message>
+        <source>Consultando…</source>
+        <translation>Consultando…</translation>
+    </message>
+    <message>
         <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
         <translation>La tarjeta no respondió. Acerque la tarjeta al lector nuevamente.</translation>
     </message>

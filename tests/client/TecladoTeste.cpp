@@ -3,6 +3,7 @@
 #include "ParametrosTeste.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Cli_Vmk00461;
@@ -80,6 +81,7 @@ void TecladoTeste::digita(const std::string& roteiro) {
                 k = Qt::Key_Space;
             QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, texto);
             QCoreApplication::sendEvent(dlg_.get(), &press);
+            esperaConsulta();
             continue;
         }
         const auto fim = roteiro.find('}', i);
@@ -90,6 +92,7 @@ void TecladoTeste::digita(const std::string& roteiro) {
             auto* b = dlg_->findChild<QAbstractButton*>(QString::fromStdString(nome.substr(6)));
             ASSERT_NE(b, nullptr) << nome;
             QTest::mouseClick(b, Qt::LeftButton);
+            esperaConsulta();
             continue;
         }
         Qt::KeyboardModifiers mods;
@@ -102,7 +105,18 @@ void TecladoTeste::digita(const std::string& roteiro) {
             nome.erase(0, mais + 1);
         }
         QTest::keyClick(dlg_.get(), teclaDoNome(nome), mods);
+        esperaConsulta();
     }
+}
+
+void TecladoTeste::esperaConsulta() {
+    if (!esperaConsultas_)
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (dlg_ && privado(*dlg_).consultando() && t.elapsed() < 20000)
+        QTest::qWait(2);
+    ASSERT_FALSE(dlg_ && privado(*dlg_).consultando()) << "the database call did not end";
 }
 
 void TecladoTeste::gravaParametros(const std::map<std::string, std::string>& dados) {

@@ -45,7 +45,12 @@ protected:
     // Types a script into the dialog: characters as typed keys; {ENTER},
     // {ESC}, {BS}, {F1}, {F4}, {TAB} and letters with modifiers ({ALT+T},
     // {SHIFT+ALT+T}); {CLICK:name} clicks the control of that object name.
+    // A database call started by a key is waited for, as an operator
+    // waits for its sign to go, unless esperaConsultas_ is false.
     void digita(const std::string& roteiro);
+    // Runs the loop until no database call of the dialog is pending.
+    void esperaConsulta();
+    bool esperaConsultas_ = true;
 
     // Writes a station parameter file of one row into the station folder:
     // the eleven fields at their defaults, as given overriding them.

@@ -7,6 +7,7 @@
 
 #include "host/dll/Trad.h"
 #include "platform/cds/TClientDataSet.h"
+#include "platform/core/Win1252.h"
 #include "platform/db/TADOConnection.h"
 #include "server/Srv_Vmk00461.h"
 
@@ -207,4 +208,87 @@ TEST_F(PesquisaTeste, a_failed_search_says_first_what_could_not_be_done) {
         EXPECT_EQ(texto.rfind(c.inicio, 0), 0u) << c.nome << ": " << texto;
         EXPECT_NE(texto.find(c.detalhe), std::string::npos) << c.nome << ": " << texto;
     }
+}
+
+// A database call held up by another session's lock: the keypad waits with
+// its sign over the display and takes Esc alone.
+class EsperaTeste : public PesquisaTeste {
+protected:
+    void trava() { banco_->executa(QStringLiteral("BEGIN EXCLUSIVE")); }
+    void solta() { banco_->executa(QStringLiteral("COMMIT")); }
+    QWidget* aviso() { return dlg().findChild<QWidget*>(QStringLiteral("avisoConsulta")); }
+};
+
+TEST_F(EsperaTeste, pending_list_takes_esc_alone_and_drops_the_rest) {
+    escolha_ = "3";
+    auto& d = abre(comanda());
+    digita("12");
+    trava();
+    esperaConsultas_ = false;
+    digita("{ALT+C}");
+    ASSERT_TRUE(privado(d).consultando());
+    ASSERT_NE(aviso(), nullptr);
+    EXPECT_TRUE(aviso()->isVisible());
+    EXPECT_EQ(aviso()->geometry(), d.lblInfo->geometry()) << "the sign lies over the display";
+    EXPECT_EQ(aviso()->accessibleName(), QString::fromUtf8("Consultando…"));
+    EXPECT_EQ(d.lblInfo->Caption(), "12") << "no label's text changes";
+    digita("45{BS}{CLICK:sbt7}{CLICK:sbtCorrigir}{ALT+C}{ENTER}");
+    EXPECT_EQ(display(), "12");
+    EXPECT_FALSE(privado(d).fechando());
+    digita("{ESC}");
+    // Esc is acted on as it is delivered: nothing to wait for.
+    EXPECT_FALSE(privado(d).consultando());
+    EXPECT_FALSE(aviso()->isVisible());
+    EXPECT_EQ(display(), "12") << "a list call just ends";
+    EXPECT_FALSE(privado(d).fechando()) << "Esc ended the wait, not the keypad";
+    EXPECT_TRUE(mensagens_.mensagens().empty());
+    solta();
+    esperaConsultas_ = true;
+    digita("4");
+    EXPECT_EQ(display(), "124") << "the keys of the wait are never replayed";
+    digita("{ALT+C}");
+    EXPECT_EQ(display(), "3");
+    EXPECT_EQ(listas_.size(), 1u) << "the abandoned call's list never opened";
+}
+
+TEST_F(EsperaTeste, esc_on_a_pending_card_lookup_clears_the_identifier) {
+    auto& d = abre(comanda());
+    trava();
+    esperaConsultas_ = false;
+    auto& p = privado(d);
+    p.altera([](EntradaTeclado& e) { e.leCartao("04A1B2C3D4E5F69000"); });
+    p.defineMifare(true);
+    digita("{ENTER}");
+    ASSERT_TRUE(p.consultando());
+    EXPECT_FALSE(p.fechando());
+    digita("{ESC}");
+    EXPECT_FALSE(p.consultando());
+    EXPECT_EQ(display(), "") << "as a failed card lookup leaves it";
+    EXPECT_FALSE(boMifare);
+    EXPECT_FALSE(campos().boConfirmado);
+    EXPECT_FALSE(p.fechando());
+    EXPECT_TRUE(mensagens_.mensagens().empty());
+    solta();
+    esperaConsultas_ = true;
+    digita("5{ENTER}");
+    EXPECT_TRUE(p.fechando());
+    EXPECT_EQ(campos().stValor, "5") << "typed after, not looked up as a card";
+}
+
+TEST_F(EsperaTeste, a_server_that_does_not_answer_gives_one_message_and_the_keypad_stays) {
+    qputenv("ZEL_STRING_CONEXAO", (banco_->conexao() + QStringLiteral(";Connect Timeout=2;Command Timeout=1")).toUtf8());
+    auto& d = abre(comanda());
+    digita("{ALT+C}"); // the session opened, the list closed without a choice
+    ASSERT_EQ(listas_.size(), 1u);
+    digita("12");
+    trava();
+    digita("{ALT+C}"); // waited for: the call's own deadline ends it
+    solta();
+    ASSERT_EQ(mensagens_.mensagens().size(), 1u);
+    const auto& m = mensagens_.mensagens()[0];
+    EXPECT_EQ(int(m.tipo), 3);
+    EXPECT_NE(m.texto.find("n\xE3o respondeu em"), std::string::npos) << zel::paraQString(m.texto).toStdString();
+    EXPECT_EQ(display(), "12");
+    EXPECT_FALSE(privado(d).fechando());
+    EXPECT_EQ(listas_.size(), 1u);
 }

@@ -320,6 +320,18 @@ void confereLaco(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& 
               "the loop changes the display other than to a card read or to nothing", contexto);
 }
 
+// A database call the event started runs on the data thread: the operator
+// waits for its end (the list shown, the card looked up) before the next key.
+void esperaConsulta(const TfrmTecladoGenerico& d) {
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (privado(d).consultando()) {
+        if (std::chrono::steady_clock::now() > prazo)
+            falha("a database call of the keypad did not end within 20 s");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
 void tecla(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& texto) {
     QKeyEvent press(QEvent::KeyPress, key, mods, texto);
     QCoreApplication::sendEvent(w, &press);
@@ -532,6 +544,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int n = 0; n < 64 && !in.fim() && !privado(*d).fechando(); ++n) {
             const Retrato antes = retrato(*d);
             const Evento ev = proximo(e, *d, presente);
+            esperaConsulta(*d);
             if (rastro)
                 std::fprintf(stderr, "%s: [%s]%s\n", ev.nome.c_str(), privado(*d).display().c_str(),
                              privado(*d).fechando() ? " closing" : "");
@@ -539,6 +552,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // What the event queued (a card's events above all) runs before the next.
             const Retrato depois = retrato(*d);
             QCoreApplication::processEvents();
+            esperaConsulta(*d);
             if (rastro && (privado(*d).display() != depois.display || privado(*d).fechando() != depois.fechando))
                 std::fprintf(stderr, "the loop: [%s]%s\n", privado(*d).display().c_str(),
                              privado(*d).fechando() ? " closing" : "");

@@ -91,6 +91,12 @@ void digita(QWidget* w, const QString& texto, int tecla, Qt::KeyboardModifiers m
         QTest::keyClicks(w, texto);
     if (tecla && alvo)
         QTest::keyClick(w, Qt::Key(tecla), mod);
+    // A keypad's database call runs on the data thread: the operator waits
+    // for its sign to go (the list shown and closed, the card looked up).
+    esperaAte([&] {
+        const QWidget* aviso = alvo ? alvo->findChild<QWidget*>(QStringLiteral("avisoConsulta")) : nullptr;
+        return !aviso || !aviso->isVisible();
+    }, 20000);
 }
 
 bool esperaAte(const std::function<bool()>& condicao, int limiteMs) {
