@@ -58,6 +58,7 @@ class TecladoRede : public TecladoTeste {
 protected:
     void SetUp() override {
         TecladoTeste::SetUp();
+        esperaConsultas_ = false; // the tests look at the keypad while its calls are pending
         conexao_ = rede::conexao(1, kPrazos);
         qputenv("ZEL_STRING_CONEXAO", QByteArray::fromStdString(conexao_));
         pcsc_->DefineLeitores({kLeitor});
@@ -156,8 +157,10 @@ TEST_P(ListaRede, pending_list_takes_esc_at_once_then_shows_its_message_within_t
     }
     const std::size_t listas = listas_.size();
     digita("{ALT+C}");
+    ASSERT_TRUE(privado(dlg()).consultando());
     digita("4"); // dropped while the call is pending
     escAtende("5");
+    EXPECT_FALSE(privado(dlg()).consultando());
     EXPECT_EQ(listas_.size(), listas) << "an abandoned list was shown";
 
     mensagens_.limpa();
@@ -180,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Sessao, ListaRede, ::testing::Values(false, true),
 
 class CartaoRede : public TecladoRede, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(CartaoRede, card_lookup_across_a_cut_link_shows_its_message_and_the_next_card_confirms) {
+TEST_P(CartaoRede, card_lookup_across_a_cut_link_takes_esc_then_shows_its_message_and_the_next_card_confirms) {
     const bool sessaoAberta = GetParam();
     std::optional<rede::Corte> corte;
     std::string valor;
@@ -194,17 +197,29 @@ TEST_P(CartaoRede, card_lookup_across_a_cut_link_shows_its_message_and_the_next_
     const bool ok = chamaComanda(
         valor,
         [&](QWidget* w) {
+            auto& d = privado(*frmTecladoGenerico);
+            // Esc on the pending lookup: at once, the display cleared of the card
+            pcsc_->ColocaCartao(kLeitor);
+            ASSERT_TRUE(esperaAte([&] { return d.consultando(); }, prazo())) << "the lookup did not start";
+            QTest::keyClick(w, Qt::Key_4); // dropped
+            escAtende("5", w);
+            EXPECT_FALSE(d.consultando());
+            EXPECT_FALSE(boMifare);
+            pcsc_->RetiraCartao(kLeitor);
+            QTest::keyClick(w, Qt::Key_Backspace);
+            ASSERT_EQ(d.display(), "");
+            // left to run out: one message within the deadline
             const auto t = Relogio::now();
             pcsc_->ColocaCartao(kLeitor);
             mensagemNoPrazo(t);
-            EXPECT_EQ(privado(*frmTecladoGenerico).display(), "") << "a failed lookup clears the display";
-            EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
+            EXPECT_EQ(d.display(), "") << "a failed lookup clears the display";
+            EXPECT_FALSE(d.fechando());
             // the link back, the card laid again: its comanda confirms
             corte->religa();
             mensagens_.limpa();
             pcsc_->RetiraCartao(kLeitor);
             QTest::keyClick(w, Qt::Key_3); // typed while no call is pending: taken
-            EXPECT_EQ(privado(*frmTecladoGenerico).display(), "3");
+            EXPECT_EQ(d.display(), "3");
             pcsc_->ColocaCartao(kLeitor);
         },
         false, 3 * prazo());
