@@ -11,6 +11,7 @@
 #include "server/Srv_Vmk00461.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -64,8 +65,18 @@ inline Srv_Vmk00461::ResultadoConsulta espera(Chamada c, const std::string& cone
     const std::unique_ptr<ConsultaPendente> p =
         c == Chamada::Cartao ? pedeComandaCartao(QStringLiteral("04A1B2C3D4E5F69000"), conexao, fim)
                              : pedeLista(QStringLiteral("0001"), conexao, fim);
+    // A bound of the test's own, should the call's fail: its deadline and
+    // as much again.
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, &laco, &QEventLoop::quit);
+    guarda.start(2 * prazoMs(conexao) + 1000);
     if (!pronto)
         laco.exec();
+    if (!pronto) {
+        r = ResultadoConsulta();
+        r.frase = "(the call never ended)";
+    }
     return r;
 }
 
