@@ -31,9 +31,14 @@
 #   rede_corta N / rede_religa N  drops everything between the station and
 #                                 server N both ways (nftables in server N's
 #                                 namespace) / lets it through again
-#   rede_atraso N MS              a second link to server N through vde2:
+#   rede_atraso N MS[+JITTER]     a second link to server N through vde2:
 #                                 wirefilter -d MS each way between two hub
-#                                 switches; again with another MS changes it
+#                                 switches (a tap in each namespace, never
+#                                 dpipe); again with another MS changes it
+#   rede_ip N / rede_ip_atraso N  server N's address on the bridge / on its
+#                                 delayed link
+#   rede_na_estacao CMD...        runs CMD in the station's namespace
+#   rede_alcanca ENDEREÇO         whether the station reaches ADDRESS:5432
 #   rede_tls N                    a CA, server N's certificate for db.zel.test
 #                                 and a second CA of nobody; TLS on for server N
 #   rede_para                     tears everything down (the trap's)
