@@ -112,6 +112,7 @@ struct Estado {
     std::shared_ptr<zel::CallBound> limite;
     AoConcluir aoConcluir;
     bool concluida = false; // GUI thread only
+    bool entregando = false; // the callback runs (GUI thread)
 };
 
 void conclui(const std::shared_ptr<Estado>& e, const ResultadoConsulta& r) {
@@ -119,8 +120,11 @@ void conclui(const std::shared_ptr<Estado>& e, const ResultadoConsulta& r) {
     if (e->concluida)
         return;
     e->concluida = true;
-    if (AoConcluir cb = std::move(e->aoConcluir))
+    if (AoConcluir cb = std::move(e->aoConcluir)) {
+        e->entregando = true;
         cb(r);
+        e->entregando = false;
+    }
 }
 
 // Hands the result to the GUI thread, unless the call was abandoned.
@@ -141,9 +145,14 @@ class Pendente final : public ConsultaPendente {
 public:
     explicit Pendente(std::shared_ptr<Estado> e) : e_(std::move(e)) {}
     ~Pendente() override {
+        const bool naEntrega = e_->entregando;
         abandona();
-        // Results already queued to it go with it.
-        delete receptor_;
+        // Results already queued to it go with it; freed from its own
+        // callback, it goes once that returns.
+        if (naEntrega)
+            receptor_->deleteLater();
+        else
+            delete receptor_;
     }
     void abandona() override {
         {

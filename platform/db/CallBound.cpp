@@ -1,6 +1,7 @@
 #include "platform/db/CallBound.h"
 
 #include <cstdint>
+#include <thread>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -29,11 +30,47 @@ int CallBound::remainingMs() const {
 }
 
 void CallBound::abandon() {
-    abandoned_.store(true, std::memory_order_release);
+    if (abandoned_.exchange(true, std::memory_order_acq_rel))
+        return;
     if (fd_ >= 0) {
         const std::uint64_t um = 1;
         [[maybe_unused]] const ssize_t n = ::write(fd_, &um, sizeof um);
     }
+    bool cancela;
+    {
+        std::lock_guard l(cancelMutex_);
+        cancela = bool(canceller_);
+    }
+    if (!cancela)
+        return;
+    std::shared_ptr<CallBound> eu = weak_from_this().lock();
+    if (!eu)
+        return;
+    std::thread([eu] {
+        std::lock_guard l(eu->cancelMutex_);
+        if (eu->canceller_)
+            eu->canceller_();
+    }).detach();
+}
+
+void CallBound::setCanceller(std::function<void()> f) {
+    std::lock_guard l(cancelMutex_);
+    canceller_ = std::move(f);
+    const unsigned geracao = ++cancelGeneration_;
+    cancelChanged_.notify_all();
+    if (!canceller_ || deadline_ == Clock::time_point::max())
+        return;
+    std::shared_ptr<CallBound> eu = weak_from_this().lock();
+    if (!eu)
+        return;
+    // the deadline's watch, ended by the next change
+    std::thread([eu, geracao] {
+        std::unique_lock m(eu->cancelMutex_);
+        const bool mudou = eu->cancelChanged_.wait_until(m, eu->deadline_,
+                                                         [&] { return eu->cancelGeneration_ != geracao; });
+        if (!mudou && eu->canceller_)
+            eu->canceller_();
+    }).detach();
 }
 
 CallBound* currentCallBound() { return corrente; }

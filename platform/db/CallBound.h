@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 
 namespace zel {
 
-class ZELPLATAFORMA_EXPORT CallBound {
+class ZELPLATAFORMA_EXPORT CallBound : public std::enable_shared_from_this<CallBound> {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -38,11 +41,24 @@ public:
     // waits then look at the flag between short polls).
     int wakeFd() const { return fd_; }
 
+    // What ends the engine's wait when the call is abandoned or its
+    // deadline passes (ODBC's SQLCancel on the running statement: a driver
+    // may not keep the statement's time-out), set while the statement runs
+    // and cleared after. It runs on a thread of its own, so that the caller
+    // never waits on the network; clearing waits for a cancel in progress,
+    // so that what it cancels outlives it. Only for a CallBound owned by a
+    // shared_ptr.
+    void setCanceller(std::function<void()> f);
+
 private:
     Clock::time_point started_;
     Clock::time_point deadline_;
     int budget_;
     std::atomic<bool> abandoned_{false};
+    std::mutex cancelMutex_;
+    std::function<void()> canceller_;
+    std::condition_variable cancelChanged_;
+    unsigned cancelGeneration_ = 0;
     int fd_ = -1;
 };
 

@@ -13,6 +13,9 @@
 #include <charconv>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
+#include "platform/db/CallBound.h"
 
 namespace zel::db_p {
 namespace {
@@ -45,14 +48,14 @@ QMetaType tipoSqlite(const QString& decl) {
 
 Cursor::~Cursor() = default;
 
-std::unique_ptr<Cursor> Cursor::prepare(const QSqlDatabase& db, const PositionalSql& sql) {
+std::unique_ptr<Cursor> Cursor::prepare(const QSqlDatabase& db, const PositionalSql& sql, int commandTimeout) {
     if (db.driverName() == u"QSQLITE" && db.driver()) {
         const QVariant h = db.driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData()))
                 return std::make_unique<CursorSqlite>(s, sql.sql);
     }
-    return std::make_unique<CursorQt>(db, sql.sql);
+    return std::make_unique<CursorQt>(db, sql.sql, commandTimeout);
 }
 
 
@@ -77,11 +80,21 @@ void prepareSession(PgSession& session) {
 
 // --- through QSqlQuery ------------------------------------------------------
 
-CursorQt::CursorQt(const QSqlDatabase& db, const QString& sql) : q_(db) {
+CursorQt::CursorQt(const QSqlDatabase& db, const QString& sql, int commandTimeout)
+    : q_(db), commandTimeout_(commandTimeout), odbc_(db.driverName() == u"QODBC") {
     q_.setForwardOnly(true);
     q_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q_.prepare(sql))
         throw CursorError{motivo(q_.lastError())};
+}
+
+void* CursorQt::odbcStatement() const {
+    if (!odbc_ || !q_.result())
+        return nullptr;
+    const QVariant h = q_.result()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != sizeof(void*))
+        return nullptr;
+    return *static_cast<void* const*>(h.constData());
 }
 
 void CursorQt::bind(int i, const std::optional<std::string>& value) {
@@ -89,10 +102,37 @@ void CursorQt::bind(int i, const std::optional<std::string>& value) {
 }
 
 void CursorQt::exec() {
-    if (!q_.exec()) {
+    // ODBC: the statement's own time-out (what is left of the call, at
+    // most Command Timeout), and SQLCancel when the call is abandoned.
+    CallBound* b = currentCallBound();
+    SQLHSTMT st = odbcStatement();
+    if (st) {
+        int seg = commandTimeout_;
+        if (b && b->remainingMs() >= 0)
+            seg = std::max(1, std::min(seg, (b->remainingMs() + 999) / 1000));
+        if (seg > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seg)), 0);
+        if (b)
+            b->setCanceller([st] { SQLCancel(st); });
+    }
+    const bool ok = q_.exec();
+    if (st && b)
+        b->setCanceller({});
+    if (!ok) {
         const QSqlError e = q_.lastError();
+        // the statement's time-out (HYT00, or the server's 57014 and 55P03)
+        // or its cancel (HY008): not answered in time
+        bool tempo = b && (b->abandoned() || b->expired());
+        SQLCHAR estado[6] = {};
+        SQLINTEGER nativo = 0;
+        SQLSMALLINT n = 0;
+        for (SQLSMALLINT i = 1;
+             st && !tempo && i < 10 && SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, estado, &nativo, nullptr, 0, &n));
+             ++i)
+            for (const char* t : {"HYT00", "HY008", "57014", "55P03"})
+                tempo = tempo || qstrcmp(reinterpret_cast<const char*>(estado), t) == 0;
         q_.finish();
-        throw CursorError{motivo(e)};
+        throw CursorError{motivo(e), tempo};
     }
 }
 

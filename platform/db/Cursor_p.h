@@ -64,12 +64,14 @@ public:
 
     // Prepares the statement on the database; CursorError when it does not
     // prepare.
-    static std::unique_ptr<Cursor> prepare(const QSqlDatabase& db, const PositionalSql& sql);
+    // commandTimeout: seconds a statement may run, where the engine takes
+    // it per statement (ODBC).
+    static std::unique_ptr<Cursor> prepare(const QSqlDatabase& db, const PositionalSql& sql, int commandTimeout);
 };
 
 class CursorQt final : public Cursor {
 public:
-    CursorQt(const QSqlDatabase& db, const QString& sql);
+    CursorQt(const QSqlDatabase& db, const QString& sql, int commandTimeout);
     void bind(int i, const std::optional<std::string>& value) override;
     void exec() override;
     bool next() override;
@@ -82,7 +84,10 @@ public:
     double floating(int c, bool& ok) override;
 
 private:
+    void *odbcStatement() const; // the ODBC statement handle, or null
     QSqlQuery q_;
+    int commandTimeout_;
+    bool odbc_;
 };
 
 class CursorSqlite final : public Cursor {

@@ -118,26 +118,6 @@ QString naoRegular(const QString& caminho) {
     return QString::fromStdString(notRegularReason(st.st_mode));
 }
 
-// Keys of the platform's own, for every provider.
-bool chaveDaPlataforma(const QString& k) {
-    for (const char* c : {"Connect Timeout", "Connection Timeout", "Timeout", "Command Timeout"})
-        if (igual(k, c))
-            return true;
-    return false;
-}
-
-// Keys that ADO strings commonly carry and that mean nothing here: taken
-// without a word.
-bool chaveAdoIgnorada(const QString& k) {
-    for (const char* c : {"Persist Security Info", "Extended Properties", "Mode", "OLE DB Services", "Prompt",
-                          "Packet Size", "Workstation ID", "Locale Identifier", "Auto Translate",
-                          "Use Procedure for Prepare", "Use Encryption for Data", "Tag with column collation when possible",
-                          "Jet OLEDB:Engine Type"})
-        if (igual(k, c))
-            return true;
-    return false;
-}
-
 ProviderSettings sqlite(const ConnectionString& cs, const QString& provider, ConnectMode modo,
                         const QString& baseDir) {
     ProviderSettings s;
@@ -294,7 +274,7 @@ ProviderSettings odbc(const ConnectionString& cs, const QString& provider, int c
     s.connectTimeout = conecta;
     QStringList partes, fonte;
     for (const auto& [k, v] : cs.pairs()) {
-        if (igual(k, "Provider") || chaveDaPlataforma(k) || chaveAdoIgnorada(k))
+        if (igual(k, "Provider") || ProviderTable::isPlatformKey(k) || ProviderTable::isIgnoredAdoKey(k))
             continue;
         QString chave = k;
         if (igual(k, "User ID"))
@@ -352,15 +332,29 @@ bool chaveUsada(Engine e, const QString& k) {
 } // namespace
 
 void reportUnusedKeys(const ConnectionString& cs, Engine e, const QString& provider) {
+    // Named once per process; a process fed endless new keys stops naming
+    // them rather than remember them all.
+    constexpr std::size_t kMaximo = 64;
     static std::mutex m;
     static std::set<QString> ditas;
     for (const auto& [k, v] : cs.pairs()) {
-        if (igual(k, "Provider") || chaveDaPlataforma(k) || chaveAdoIgnorada(k) || chaveUsada(e, k))
+        if (igual(k, "Provider") || ProviderTable::isPlatformKey(k) || ProviderTable::isIgnoredAdoKey(k) ||
+            chaveUsada(e, k))
             continue;
         QString nome = k.simplified();
         {
             std::lock_guard l(m);
-            if (!ditas.insert(nome.toCaseFolded()).second)
+            if (ditas.size() > kMaximo)
+                return;
+            QString forma = nome.toCaseFolded();
+            forma.remove(u' ');
+            forma.remove(u'_');
+            if (ditas.size() == kMaximo) {
+                ditas.insert(QString()); // full
+                std::fputs("zel: further unused keys of connection strings are not named\n", stderr);
+                return;
+            }
+            if (!ditas.insert(forma).second)
                 continue;
         }
         const QByteArray t = scrubSecrets(QStringLiteral("zel: the connection string's key \"%1\" is not used by "
@@ -412,6 +406,27 @@ Engine ProviderTable::engineOf(const QString& provider) {
 }
 
 void reportUnusedKeys(const ConnectionString& cs, Engine e, const QString& provider);
+
+// Keys of the platform's own, for every provider.
+bool ProviderTable::isPlatformKey(const QString& k) {
+    for (const char* c : {"Connect Timeout", "Connection Timeout", "Timeout", "Command Timeout"})
+        if (igual(k, c))
+            return true;
+    return false;
+}
+
+// Keys that ADO strings commonly carry and that mean nothing here: taken
+// without a word.
+bool ProviderTable::isIgnoredAdoKey(const QString& k) {
+    for (const char* c : {"Persist Security Info", "Extended Properties", "Mode", "OLE DB Services", "Prompt",
+                          "Packet Size", "Workstation ID", "Locale Identifier", "Auto Translate",
+                          "Use Procedure for Prepare", "Use Encryption for Data", "Tag with column collation when possible",
+                          "Jet OLEDB:Engine Type"})
+        if (igual(k, c))
+            return true;
+    return false;
+}
+
 
 int ProviderTable::callBudgetMs(const ConnectionString& cs) {
     int conecta = kDefaultConnectTimeout, comando = kDefaultCommandTimeout, hosts = 1;

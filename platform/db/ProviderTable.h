@@ -67,6 +67,10 @@ public:
     // Timeout. A string whose keys do not read gets the defaults' (its
     // call fails at once anyway).
     static int callBudgetMs(const ConnectionString& cs);
+    // The keys every provider takes for the platform itself (the time-outs),
+    // and those ADO strings carry that mean nothing here.
+    static bool isPlatformKey(const QString& key);
+    static bool isIgnoredAdoKey(const QString& key);
     static constexpr int kDefaultConnectTimeout = 5;
     static constexpr int kDefaultCommandTimeout = 5;
 };

@@ -63,7 +63,8 @@ void TADOQuery::prepare() {
         if (db_p::PgSession* pg = connection_->pg_.get())
             stmt_ = std::make_unique<db_p::CursorPg>(pg, positional_.numbered, positional_.names.size());
         else
-            stmt_ = db_p::Cursor::prepare(connection_->database(), positional_);
+            stmt_ = db_p::Cursor::prepare(connection_->database(), positional_,
+                                          connection_->settings().commandTimeout);
     } catch (const db_p::CursorError& f) {
         fail(QStringLiteral("prepare"), f.text);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -113,21 +114,34 @@ std::string notRegularReason(mode_t mode) {
     return tipo ? std::string("not a regular file (") + tipo + ")" : std::string();
 }
 
-File::~File() {
-    if (fd_ >= 0)
-        chamadas.close(fd_); // nothing to do about an error here
+File::~File() { closeQuietly(); }
+
+void File::closeQuietly() noexcept {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0 || chamadas.close(fd) == 0 || errno == EINTR || !written_)
+        return;
+    // Nobody is left to raise it to: the writer is already unwinding.
+    const int err = errno;
+    try {
+        std::fprintf(stderr, "cannot write %s: %s\n", caminhoParaMensagem(path_).c_str(),
+                     erroDoSistema(err).c_str());
+    } catch (...) {
+    }
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), status_(other.status_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      status_(other.status_),
+      written_(std::exchange(other.written_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
-            chamadas.close(fd_);
+        closeQuietly();
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         status_ = other.status_;
+        written_ = std::exchange(other.written_, false);
     }
     return *this;
 }
@@ -181,6 +195,7 @@ std::size_t File::read(char* buffer, std::size_t n) {
 }
 
 void File::write(std::string_view bytes) {
+    written_ = true;
     while (!bytes.empty()) {
         const ssize_t r = chamadas.write(fd_, bytes.data(), bytes.size());
         if (r < 0 && errno == EINTR)
@@ -199,11 +214,13 @@ void File::sync() {
 }
 
 void File::changeMode(mode_t mode) {
+    written_ = true;
     if (chamadas.fchmod(fd_, mode) != 0)
         fail("write", errno);
 }
 
 void File::changeOwner(uid_t uid, gid_t gid) {
+    written_ = true;
     if (chamadas.fchown(fd_, uid, gid) != 0)
         fail("write", errno);
 }

@@ -86,16 +86,22 @@ public:
     void changeMode(mode_t mode);
     void changeOwner(uid_t uid, gid_t gid);
     // Closes, raising when the close reports an error (a write that failed
-    // late); the destructor closes without a word.
+    // late). A file written to is closed this way by its writer, which
+    // reports the error where the file was written; the destructor closes a
+    // file only read without a word, and one written to but not closed
+    // (a writer unwinding from an earlier error) says a close error on
+    // standard error rather than drop it.
     void close();
 
 private:
     File(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
     [[noreturn]] void fail(const char* verb, int err) const;
+    void closeQuietly() noexcept;
 
     int fd_ = -1;
     std::string path_;
     struct stat status_ {};
+    bool written_ = false; // written to, its mode or owner changed
 };
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();

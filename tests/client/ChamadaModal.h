@@ -34,6 +34,16 @@ inline bool chamaComanda(std::string& valor, const std::function<void(QWidget*)>
                            false, mascarado, "", false);
 }
 
+// Runs the loop until the open keypad's database call has ended (the list
+// shown and closed, the card looked up), as an operator waits for its sign.
+inline bool esperaConsultaDoTeclado(int limiteMs = 20000) {
+    using namespace Cli_Vmk00461;
+    const auto pendente = [] { return frmTecladoGenerico && privado(*frmTecladoGenerico).consultando(); };
+    for (int i = 0; i < limiteMs / 5 && pendente(); ++i)
+        QTest::qWait(5);
+    return !pendente();
+}
+
 // Runs the event loop until the condition holds, for at most `limiteMs`.
 inline bool esperaAte(const std::function<bool()>& condicao, int limiteMs = 3000) {
     for (int i = 0; i < limiteMs / 10 && !condicao(); ++i)

@@ -6,6 +6,8 @@
 
 #include "BancoTeste.h"
 
+#include "platform/db/ConnectionString.h"
+#include "platform/db/TADOConnection.h"
 #include "server/ConsultaDados.h"
 #include "server/Srv_Vmk00461.h"
 
@@ -99,6 +101,41 @@ TEST_P(Consulta, an_abandoned_call_never_calls_back) {
     EXPECT_FALSE(chamado);
 }
 
+TEST_P(Consulta, an_early_connect_serves_the_call_and_its_failure_waits_for_one) {
+    preconecta(conexao);
+    Espera e;
+    auto p = pedeComandaCartao(kCartao, conexao, e.aoConcluir());
+    ASSERT_TRUE(e.espera());
+    EXPECT_EQ(e.r->fim, FimConsulta::Ok) << e.r->detalhe;
+    ASSERT_NE(rdmTecladoGenerico, nullptr);
+    EXPECT_EQ(rdmTecladoGenerico->adcTecladoGenerico->generation(), 1u) << "one session for both";
+
+    // a string that cannot connect: nothing until a call needs the database
+    const std::string ruim = GetParam() == Motor::SQLite ? "Provider=SQLite;Data Source=/nao/existe.db"
+                                                          : conexao + ";Port=1";
+    preconecta(ruim);
+    Espera f;
+    auto q = pedeLista(QStringLiteral("0001"), ruim, f.aoConcluir());
+    ASSERT_TRUE(f.espera());
+    EXPECT_EQ(f.r->fim, FimConsulta::Falha);
+    EXPECT_NE(f.r->frase.find("conectar ao banco de dados"), std::string::npos) << f.r->frase;
+    EXPECT_FALSE(f.r->detalhe.empty());
+}
+
+TEST_P(Consulta, the_caller_may_free_its_call_from_the_callback) {
+    std::unique_ptr<ConsultaPendente> p;
+    bool chamado = false;
+    p = pedeComandaCartao(kCartao, conexao, [&](const ResultadoConsulta&) {
+        chamado = true;
+        p.reset();
+    });
+    Espera depois;
+    auto q = pedeComandaCartao(kCartao, conexao, depois.aoConcluir());
+    ASSERT_TRUE(depois.espera());
+    EXPECT_TRUE(chamado);
+    EXPECT_EQ(p, nullptr);
+}
+
 TEST_P(Consulta, a_bad_setting_fails_naming_it) {
     Espera e;
     auto p = pedeComandaCartao(kCartao, conexao + ";Command Timeout=0", e.aoConcluir());
@@ -154,8 +191,53 @@ TEST_P(Consulta, a_lock_held_elsewhere_ends_as_no_answer_within_the_deadline) {
     EXPECT_EQ(depois.r->comanda, "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(motores, Consulta, ::testing::Values(Motor::SQLite, Motor::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(motores, Consulta, ::testing::Values(Motor::SQLite, Motor::PostgreSQL, Motor::Odbc),
                          [](const ::testing::TestParamInfo<Motor>& i) { return teste::nomeMotor(i.param); });
+
+// The string's choices reach libpq: a host list walked in order (a refused
+// first host costs nothing), TLS required of a server without it refused
+// naming TLS, the session attributes checked, the key in any form.
+TEST(ConsultaPg, host_lists_tls_and_session_attributes_reach_libpq) {
+    std::unique_ptr<BancoTeste> banco;
+    try {
+        banco = std::make_unique<BancoTeste>(Motor::PostgreSQL);
+        banco->preencheFixture();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    auto cs = zel::ConnectionString::parse(banco->conexao());
+    const QString porta = cs.value({"Port"}).value_or(QString());
+    const std::string senha = cs.value({"Password"}).value_or(QString()).toStdString();
+    auto com = [&](std::initializer_list<std::pair<const char*, QString>> chaves) {
+        zel::ConnectionString c = cs;
+        for (const auto& [k, v] : chaves)
+            c.set(QString::fromLatin1(k), v);
+        Espera e;
+        auto p = pedeComandaCartao(kCartao, c.toString().toStdString(), e.aoConcluir());
+        EXPECT_TRUE(e.espera());
+        return e.r.value_or(ResultadoConsulta{});
+    };
+    ResultadoConsulta r = com({{"Host", QStringLiteral("127.0.0.1,127.0.0.1")}, {"Port", QStringLiteral("1,") + porta}});
+    EXPECT_EQ(r.fim, FimConsulta::Ok) << r.detalhe;
+    EXPECT_EQ(r.comanda, "1");
+    r = com({{"Host", QStringLiteral("127.0.0.1,127.0.0.1")}, {"Port", QStringLiteral("1,2")}});
+    EXPECT_EQ(r.fim, FimConsulta::Falha);
+    EXPECT_NE(r.detalhe.find("127.0.0.1:1: "), std::string::npos) << r.detalhe;
+    EXPECT_NE(r.detalhe.find("127.0.0.1:2: "), std::string::npos) << r.detalhe;
+
+    r = com({{"ssl_mode", QStringLiteral("require")}});
+    EXPECT_EQ(r.fim, FimConsulta::Falha);
+    EXPECT_NE(r.detalhe.find("SSL"), std::string::npos) << r.detalhe;
+    EXPECT_EQ(r.detalhe.find(senha), std::string::npos) << r.detalhe;
+    EXPECT_EQ(com({{"sslmode", QStringLiteral("disable")}}).fim, FimConsulta::Ok);
+
+    EXPECT_EQ(com({{"Target Session Attrs", QStringLiteral("read-write")}}).fim, FimConsulta::Ok);
+    r = com({{"Target Session Attrs", QStringLiteral("read-only")}});
+    EXPECT_EQ(r.fim, FimConsulta::Falha);
+    EXPECT_NE(r.detalhe.find("read-only"), std::string::npos) << r.detalhe;
+    delete rdmTecladoGenerico;
+    rdmTecladoGenerico = nullptr;
+}
 
 // Abandoned while the server waits on the lock: the data thread is free at
 // once for the next call (here one the lock does not stop).

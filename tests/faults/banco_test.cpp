@@ -89,6 +89,7 @@ TEST_F(BancoFalho, search_with_the_server_down_says_so_keeps_the_typing_and_reco
     const bool ok = chamaComanda(valor, [&](QWidget* w) {
         auto* d = frmTecladoGenerico;
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); // connects, and stays connected
+        ASSERT_TRUE(esperaConsultaDoTeclado());
         ASSERT_EQ(listas_, 1);
         ASSERT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
         QTest::keyClick(w, Qt::Key_1);
@@ -97,9 +98,11 @@ TEST_F(BancoFalho, search_with_the_server_down_says_so_keeps_the_typing_and_reco
 
         // The kept session is dead: the search says so and lets it go...
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        ASSERT_TRUE(esperaConsultaDoTeclado());
         ASSERT_EQ(mensagens_.mensagens().size(), 1u);
         // ...and the next one, the server still down, cannot connect.
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        ASSERT_TRUE(esperaConsultaDoTeclado());
         ASSERT_EQ(mensagens_.mensagens().size(), 2u);
         EXPECT_NE(mensagens_.mensagens()[1].texto.find("127.0.0.1"), std::string::npos)
             << "says where: " << mensagens_.mensagens()[1].texto;
@@ -116,6 +119,7 @@ TEST_F(BancoFalho, search_with_the_server_down_says_so_keeps_the_typing_and_reco
         ASSERT_TRUE(servidor_.religa());
         escolha_ = "3";
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        ASSERT_TRUE(esperaConsultaDoTeclado());
         EXPECT_EQ(listas_, 2) << "the search did not connect again";
         EXPECT_EQ(privado(*d).display(), "3");
         QTest::keyClick(w, Qt::Key_Return);

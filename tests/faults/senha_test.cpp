@@ -162,6 +162,7 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
                 QTest::keyClick(w, Qt::Key_1);
                 QTest::keyClick(w, Qt::Key_2);
                 QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+                ASSERT_TRUE(esperaConsultaDoTeclado());
                 EXPECT_EQ(mensagens_.mensagens().size(), 1u);
                 EXPECT_EQ(privado(*frmTecladoGenerico).display(), "12");
                 pcsc_->ColocaCartao(kLeitor);

@@ -53,9 +53,7 @@ void garanteAplicacao() {
     static QCoreApplication app(argc, argv);
 }
 
-bool igual(const QString& a, const char* b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
+bool igual(const QString& a, const char* b) { return sameKey(a, QString::fromLatin1(b)); }
 
 // What an ODBC value in braces stands for: "}}" is one "}", the first lone
 // "}" ends it and must be the last character. nullopt when not so written.
@@ -188,15 +186,24 @@ void confereConfiguracao(const ConnectionString& cs, const ProviderSettings& s) 
         break;
     case Engine::Odbc: {
         exige(s.driver == u"QODBC", "ODBC without Qt's ODBC driver");
+        // the platform's keys stay out, the data source's name comes first
         Pares esperado;
+        std::optional<QString> dsn;
         for (const auto& [k, v] : cs.pairs()) {
-            if (igual(k, "Provider"))
+            if (igual(k, "Provider") || ProviderTable::isPlatformKey(k) || ProviderTable::isIgnoredAdoKey(k))
                 continue;
+            if (igual(k, "DSN") || igual(k, "Data Source")) {
+                if (!dsn)
+                    dsn = v;
+                continue;
+            }
             const QString chave = igual(k, "User ID")    ? QStringLiteral("UID")
                                   : igual(k, "Password") ? QStringLiteral("PWD")
                                                          : k;
             esperado.emplace_back(chave, lidoPeloDriver(v));
         }
+        if (dsn)
+            esperado.insert(esperado.begin(), {QStringLiteral("DSN"), lidoPeloDriver(*dsn)});
         confereOdbc(s.databaseName, esperado);
         break;
     }

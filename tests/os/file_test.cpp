@@ -221,4 +221,25 @@ TEST_F(file_write, every_failing_call_leaves_the_old_file_and_no_temporary_one) 
     }
 }
 
+TEST_F(file_write, a_close_error_is_reported_never_dropped) {
+    zel::fileCalls().close = [](int fd) { ::close(fd); errno = EIO; return -1; };
+    {
+        zel::File f = zel::File::create(em("A"), 0600);
+        f.write("x");
+        EXPECT_EQ(erroDe([&] { f.close(); }), "cannot write " + em("A") + ": Input/output error")
+            << "the writer's close raises";
+    }
+    ::testing::internal::CaptureStderr();
+    {
+        zel::File f = zel::File::create(em("B"), 0600);
+        f.write("x"); // and left unclosed, as by a writer unwinding from an error
+    }
+    {
+        zel::File f = zel::File::openForReading(em("A")); // only read: nothing to tell
+    }
+    const std::string dito = ::testing::internal::GetCapturedStderr();
+    zel::fileCalls() = salvas_;
+    EXPECT_EQ(dito, "cannot write " + em("B") + ": Input/output error\n");
+}
+
 } // namespace
