@@ -3,8 +3,6 @@
 // (tests/rede/rede_teste.sh sets them), its changes (a link cut, a server
 // stopped), and the clock of a call.
 
-#include "server/Srv_Vmk00461.h"
-
 #include <QByteArray>
 #include <gtest/gtest.h>
 
@@ -83,14 +81,5 @@ inline long long msDesde(Relogio::time_point t) {
 // What a loaded machine may add to a bound: a call's deadline is the
 // module's; the station's clock and scheduler get this much more.
 constexpr int kFolgaMs = 2000;
-
-// The module's shut-down once the tests are done, as the host's unload runs
-// it: the data thread and its sessions end before the process's exit
-// handlers free what libpq's TLS library holds for them.
-class FimDoModulo : public ::testing::Environment {
-public:
-    void TearDown() override { Srv_Vmk00461::Finaliza(); }
-};
-inline ::testing::Environment* const kFimDoModulo = ::testing::AddGlobalTestEnvironment(new FimDoModulo);
 
 } // namespace rede

@@ -5,6 +5,7 @@
 // the link cut before any session and while one is open, and by the
 // exported synchronous calls on an open session.
 
+#include "FimDoModulo.h"
 #include "Rede.h"
 
 #include "BancoTeste.h"

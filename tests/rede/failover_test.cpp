@@ -2,6 +2,7 @@
 // writable (its card holds comanda 72, server 1's comanda 7), server 3 a
 // standby of server 2.
 
+#include "FimDoModulo.h"
 #include "Rede.h"
 
 #include "Chamadas.h"

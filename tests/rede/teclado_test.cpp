@@ -6,6 +6,7 @@
 // deadline and leaves the keypad open; the first call after the link
 // returns succeeds.
 
+#include "FimDoModulo.h"
 #include "Rede.h"
 
 #include "ChamadaModal.h"

@@ -4,6 +4,7 @@
 // refused session says which TLS check failed and never carries the
 // password.
 
+#include "FimDoModulo.h"
 #include "Rede.h"
 
 #include "Chamadas.h"
