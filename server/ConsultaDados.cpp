@@ -4,6 +4,7 @@
 #include "server/FioDados_p.h"
 #include "server/Srv_Vmk00461.h"
 
+#include "host/dll/Trad.h"
 #include "platform/db/CallBound.h"
 #include "platform/db/TADOConnection.h"
 
@@ -27,6 +28,7 @@ public:
     QThread* thread = nullptr;
     QObject* executor = nullptr; // lives on the thread
     std::shared_ptr<zel::CallBound> emCurso; // the call the thread runs now
+    bool parado = false;                     // stopped: no thread again
 
     ~Fio() { para(); }
 };
@@ -41,12 +43,14 @@ Fio& fioGlobal() {
 QThread* thread() {
     Fio& f = fioGlobal();
     std::lock_guard l(f.m);
-    if (!f.thread) {
+    if (!f.thread && !f.parado) {
+        // The catalogue is chosen on first use: here, before the thread
+        // that also reads it exists.
+        dll::TraduzQt("Srv_Vmk00461", "erro desconhecido");
         f.thread = new QThread;
         f.thread->setObjectName(QStringLiteral("Srv_Vmk00461 dados"));
         f.executor = new QObject;
         f.executor->moveToThread(f.thread);
-        QObject::connect(f.thread, &QThread::finished, f.executor, &QObject::deleteLater);
         f.thread->start();
     }
     return f.thread;
@@ -75,28 +79,19 @@ void para() {
     {
         std::lock_guard l(f.m);
         t = f.thread;
-        if (!t)
+        if (!t || f.parado)
             return;
+        f.parado = true;
         if (f.emCurso)
             f.emCurso->abandon();
     }
-    if (t->isRunning()) {
-        // The data module goes on its own thread, its sessions with it.
-        QMetaObject::invokeMethod(
-            f.executor,
-            [] {
-                delete rdmTecladoGenerico;
-                rdmTecladoGenerico = nullptr;
-            },
-            Qt::QueuedConnection);
-        t->quit();
-        if (!t->wait(3000))
-            return; // stuck in a driver: left to the process's end
-    }
-    std::lock_guard l(f.m);
-    delete f.thread;
-    f.thread = nullptr;
-    f.executor = nullptr;
+    // Only the thread stops: this runs at the process's end too, when Qt's
+    // own globals (Qt SQL's connections among them) may be gone already,
+    // so the data module and its session are left as they are, kept for
+    // the process as before. A thread still stuck in a driver is left to
+    // the process's end rather than hang the host.
+    t->quit();
+    t->wait(3000);
 }
 
 } // namespace fio

@@ -15,9 +15,10 @@ QThread* thread();
 void executaEEspera(const std::function<void()>& f);
 // Queues f there and returns.
 void enfileira(std::function<void()> f);
-// Ends the call in progress (if any) and stops the thread, waiting a
-// bounded time: a thread still stuck in a driver is left to the process's
-// end rather than hanging the host.
+// Ends the call in progress (if any) and stops the thread for good, waiting
+// a bounded time: a thread still stuck in a driver is left to the process's
+// end rather than hanging the host. The data module stays (it may run at
+// the process's end, when Qt's globals are gone).
 void para();
 
 } // namespace Srv_Vmk00461::fio

@@ -240,20 +240,29 @@ ComandaMifare cartaoAqui(const QString& stCdCartaoMifare) {
     }
 }
 
+// The deadline of an exported call: the open session's, else the station
+// string's (data thread).
+int prazoDoModulo() {
+    if (rdmTecladoGenerico && rdmTecladoGenerico->adcTecladoGenerico->Connected()) {
+        const zel::ProviderSettings& s = rdmTecladoGenerico->adcTecladoGenerico->settings();
+        const int hosts = s.engine == zel::Engine::PostgreSQL ? int(std::max<qsizetype>(1, s.hosts.size())) : 1;
+        return (hosts * s.connectTimeout + s.commandTimeout) * 1000;
+    }
+    try {
+        return interno::prazoMs(dll::GetStringConexZel(std::string()));
+    } catch (const std::exception&) {
+        return interno::prazoMs(std::string()); // the connect says why
+    }
+}
+
 // Runs a lookup on the data thread and waits for it; never raises.
 template <class R, class F>
 R noFio(F trabalho, R (*falha)(const std::string&)) {
     try {
         R r = falha(std::string());
-        // bounded as the dialog's calls are, by the station's string
-        std::string conexao;
-        try {
-            conexao = dll::GetStringConexZel(std::string());
-        } catch (const std::exception&) {
-            // the connect says why
-        }
-        auto limite = std::make_shared<zel::CallBound>(interno::prazoMs(conexao));
         fio::executaEEspera([&] {
+            // bounded as the dialog's calls are, by the session's string
+            auto limite = std::make_shared<zel::CallBound>(prazoDoModulo());
             fio::marcaEmCurso(limite);
             {
                 zel::CallBoundScope escopo(limite);

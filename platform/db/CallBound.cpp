@@ -13,11 +13,24 @@ thread_local CallBound* corrente = nullptr;
 CallBound::CallBound(int budgetMs)
     : started_(Clock::now()),
       deadline_(budgetMs < 0 ? Clock::time_point::max() : started_ + std::chrono::milliseconds(budgetMs)),
-      budget_(budgetMs), fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      budget_(budgetMs) {}
 
 CallBound::~CallBound() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (const int fd = fd_.load(); fd >= 0)
+        ::close(fd);
+}
+
+int CallBound::wakeFd() const {
+    int fd = fd_.load();
+    if (fd != -2)
+        return fd;
+    const int novo = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!fd_.compare_exchange_strong(fd, novo)) {
+        if (novo >= 0)
+            ::close(novo);
+        return fd;
+    }
+    return novo;
 }
 
 int CallBound::remainingMs() const {
@@ -32,9 +45,9 @@ int CallBound::remainingMs() const {
 void CallBound::abandon() {
     if (abandoned_.exchange(true, std::memory_order_acq_rel))
         return;
-    if (fd_ >= 0) {
+    if (const int fd = fd_.load(); fd >= 0) {
         const std::uint64_t um = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fd_, &um, sizeof um);
+        [[maybe_unused]] const ssize_t n = ::write(fd, &um, sizeof um);
     }
     bool cancela;
     {

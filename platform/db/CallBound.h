@@ -38,8 +38,10 @@ public:
     void abandon();
     bool abandoned() const { return abandoned_.load(std::memory_order_acquire); }
     // Readable once abandoned; -1 when no descriptor could be had (the
-    // waits then look at the flag between short polls).
-    int wakeFd() const { return fd_; }
+    // waits then look at the flag between short polls). Made on first use:
+    // a call that never waits never pays for it. A waiter looks at
+    // abandoned() again after taking it.
+    int wakeFd() const;
 
     // What ends the engine's wait when the call is abandoned or its
     // deadline passes (ODBC's SQLCancel on the running statement: a driver
@@ -59,7 +61,7 @@ private:
     std::function<void()> canceller_;
     std::condition_variable cancelChanged_;
     unsigned cancelGeneration_ = 0;
-    int fd_ = -1;
+    mutable std::atomic<int> fd_{-2}; // -2: not made yet
 };
 
 // The bound of the call running on this thread, set by the data path around

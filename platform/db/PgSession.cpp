@@ -30,9 +30,11 @@ Espera espera(int sock, bool escrita, Clock::time_point ate) {
         int n = 1;
         int limite = int(std::min<long long>(falta, 0x7fffffff));
         if (b) {
-            if (b->wakeFd() >= 0) {
-                fds[1].fd = b->wakeFd();
+            if (const int fd = b->wakeFd(); fd >= 0) {
+                fds[1].fd = fd;
                 n = 2;
+                if (b->abandoned())
+                    return Espera::Abandono;
             } else {
                 limite = std::min(limite, 50); // the flag looked at between short polls
             }

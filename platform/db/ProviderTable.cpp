@@ -273,6 +273,7 @@ ProviderSettings odbc(const ConnectionString& cs, const QString& provider, int c
     exigeDriver(provider, s.driver, "libqt6sql6-odbc");
     s.connectTimeout = conecta;
     QStringList partes, fonte;
+    bool temDsn = false;
     for (const auto& [k, v] : cs.pairs()) {
         if (igual(k, "Provider") || ProviderTable::isPlatformKey(k) || ProviderTable::isIgnoredAdoKey(k))
             continue;
@@ -287,15 +288,16 @@ ProviderSettings odbc(const ConnectionString& cs, const QString& provider, int c
             if (igual(chave, onde))
                 fonte << chave + u'=' + v;
         if (chave == u"DSN") {
-            if (s.dsn.isEmpty())
-                s.dsn = v;
+            if (!temDsn)
+                s.dsn = v; // the first one names it
+            temDsn = true;
             continue;
         }
         partes << chave + u'=' + valorOdbc(v);
     }
     if (partes.isEmpty() && s.dsn.isEmpty())
         falha(QStringLiteral("the connection string for provider %1 holds no ODBC connection string").arg(provider));
-    if (!s.dsn.isEmpty())
+    if (temDsn)
         partes.prepend(QStringLiteral("DSN=") + valorOdbc(s.dsn));
     // ODBC's own bound on the login; the statement's is set on each
     // statement (Command Timeout).

@@ -60,6 +60,8 @@ int esperaOcupado(void* arg, int vezes) {
     if (falta <= 0)
         return 0;
     pollfd acorda{b ? b->wakeFd() : -1, POLLIN, 0};
+    if (b && b->abandoned())
+        return 0;
     ::poll(&acorda, 1, int(std::min<long long>(falta, vezes < 10 ? 2 : 20)));
     return (acorda.revents & POLLIN) ? 0 : 1;
 }
