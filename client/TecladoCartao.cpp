@@ -80,9 +80,14 @@ void TfrmTecladoGenericoPrivado::respostaCartaoMifare(QObject*,
     if (!cartao)
         return;
     if (r.timedOut) {
-        // The keypad stays open for typing or for the card laid again.
-        const std::string texto = dll::TextoTraduzido(
-            "TfrmTecladoGenerico", "O cartão não respondeu. Aproxime o cartão do leitor novamente.");
+        // The keypad stays open for typing or for the card laid again; a
+        // reader still held by a read that never ended needs the operator.
+        const std::string texto =
+            r.readerHeld
+                ? dll::TextoTraduzido("TfrmTecladoGenerico",
+                                      "O leitor de cartão não responde. Reconecte o leitor ao computador ou chame o suporte.")
+                : dll::TextoTraduzido("TfrmTecladoGenerico",
+                                      "O cartão não respondeu. Aproxime o cartão do leitor novamente.");
         eventosCartao->avisaSemResposta([&] { mostra(texto, dll::tmErro, estacao.stIdEsquema); });
         return;
     }

@@ -91,6 +91,7 @@ public:
     void insercaoCartaoMifare(QObject* Sender);
     void ativaCartaoMifare(QObject* Sender);
     void remocaoCartaoMifare(QObject* Sender);
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

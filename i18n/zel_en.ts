@@ -150,6 +150,10 @@
         <translation>no answer in %1 s</translation>
     </message>
     <message>
+        <source>o leitor não respondeu em %1 s</source>
+        <translation>the reader did not answer in %1 s</translation>
+    </message>
+    <message>
         <source>a leitura já tem o seu comando</source>
         <translation>the read has its command already</translation>
     </message>
@@ -324,6 +328,10 @@
     <message>
         <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
         <translation>The card did not answer. Hold the card to the reader again.</translation>
+    </message>
+    <message>
+        <source>O leitor de cartão não responde. Reconecte o leitor ao computador ou chame o suporte.</source>
+        <translation>The card reader does not answer. Reconnect the reader to the computer or call for support.</translation>
     </message>
     <message>
         <source>Não há menu fiscal registrado.</source>

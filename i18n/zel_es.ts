@@ -150,6 +150,10 @@
         <translation>ninguna respuesta en %1 s</translation>
     </message>
     <message>
+        <source>o leitor não respondeu em %1 s</source>
+        <translation>el lector no respondió en %1 s</translation>
+    </message>
+    <message>
         <source>a leitura já tem o seu comando</source>
         <translation>la lectura ya tiene su comando</translation>
     </message>
@@ -324,6 +328,10 @@
     <message>
         <source>O cartão não respondeu. Aproxime o cartão do leitor novamente.</source>
         <translation>La tarjeta no respondió. Acerque la tarjeta al lector nuevamente.</translation>
+    </message>
+    <message>
+        <source>O leitor de cartão não responde. Reconecte o leitor ao computador ou chame o suporte.</source>
+        <translation>El lector de tarjetas no responde. Vuelva a conectar el lector a la computadora o llame al soporte.</translation>
     </message>
     <message>
         <source>Não há menu fiscal registrado.</source>

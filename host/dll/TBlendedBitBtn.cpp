@@ -185,10 +185,9 @@ bool TBlendedBitBtn::event(QEvent* e) {
 
 void TBlendedBitBtn::changeEvent(QEvent* e) {
     QAbstractButton::changeEvent(e);
-    if (e->type() == QEvent::FontChange && fonte_.evento(*this, *e)) {
-        updateGeometry();
-        update();
-    }
+    // Qt has updated the geometry and asked for a paint already.
+    if (e->type() == QEvent::FontChange)
+        fonte_.evento(*this, *e);
 }
 
 void TBlendedBitBtn::paintEvent(QPaintEvent*) {

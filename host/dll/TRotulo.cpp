@@ -51,10 +51,9 @@ bool TRotulo::event(QEvent* e) {
 
 void TRotulo::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange && fonte_.evento(*this, *e)) {
-        updateGeometry();
-        update();
-    }
+    // Qt has updated the geometry and asked for a paint already.
+    if (e->type() == QEvent::FontChange)
+        fonte_.evento(*this, *e);
 }
 
 void TRotulo::setCorTexto(const QColor& cor) {

@@ -15,10 +15,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
 
 namespace Pkg_Wbn00738 {
 
@@ -47,6 +50,44 @@ bool noDaemon(LONG rv) {
     return rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED;
 }
 
+std::atomic<bool> exiting{false};
+
+// Read threads started and not yet ended, across the process.
+std::atomic<int> readsRunning{0};
+
+// A process-wide set behind its own lock, never freed: a detached read may
+// end after the statics are gone. A child made by fork gets a fresh one
+// built over the inherited one, which is never read: its lock may have been
+// held by a thread the child does not have, and its entries name threads
+// the child does not have either. No PC/SC call is made under the lock.
+template <typename T>
+class Registry {
+public:
+    template <typename Call>
+    static auto With(Call&& call) {
+        Slot& slot = *current();
+        std::lock_guard lock(slot.mutex);
+        return call(slot.items);
+    }
+
+    // In the child after fork, before anything else of the process runs.
+    static void Drop() { current() = new (storage()) Slot; }
+
+private:
+    struct Slot {
+        std::mutex mutex;
+        std::set<T> items;
+    };
+    static void* storage() {
+        alignas(Slot) static unsigned char bytes[sizeof(Slot)];
+        return bytes;
+    }
+    static Slot*& current() {
+        static Slot* slot = new (storage()) Slot;
+        return slot;
+    }
+};
+
 // Follows one reader on a thread of its own, with its own context, and
 // reports each change of card presence through `report` (called on the
 // watcher's thread). It never touches anything else of the component.
@@ -56,16 +97,40 @@ public:
             std::function<void(bool inserted)> report)
         : backend_(std::move(backend)), reader_(std::move(reader)), report_(std::move(report)) {
         thread_ = std::thread([this] { run(); });
+        Watchers::With([this](auto& all) { return all.insert(this).second; });
     }
+
+    ~Watcher() {
+        Watchers::With([this](auto& all) { return all.erase(this); });
+        stop();
+    }
+
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // At exit: every watcher's call in progress is cancelled and its thread
+    // joined before pcsc-lite's own clean-up runs.
+    static void StopAll() {
+        Watchers::With([](auto& all) {
+            for (Watcher* w : all)
+                w->stop();
+            return all.size();
+        });
+    }
+
+    static void DropAll() { Watchers::Drop(); }
+
+private:
+    using Watchers = Registry<Watcher*>;
 
     // Cancels the status wait and joins. SCardCancel is sent until the thread
     // is seen to end: one sent just before the thread entered the wait would
-    // be lost.
-    ~Watcher() {
+    // be lost. Called again, it finds the thread joined.
+    void stop() {
         std::unique_lock lock(mutex_);
         stop_ = true;
         while (!finished_) {
-            if (hasContext_) {
+            if (inCall_) {
                 // A failed cancel is tried again on the next turn; the wait
                 // also ends by itself within kStatusWaitMs.
                 (void)backend_->Cancel(context_);
@@ -74,44 +139,50 @@ public:
             wake_.wait_for(lock, 20ms, [this] { return finished_; });
         }
         lock.unlock();
-        thread_.join();
+        std::lock_guard join(joinMutex_);
+        if (thread_.joinable())
+            thread_.join();
     }
 
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
-
-private:
     // False when asked to stop during the pause.
     bool pause(std::chrono::milliseconds length) {
         std::unique_lock lock(mutex_);
-        return !wake_.wait_for(lock, length, [this] { return stop_; });
+        return !wake_.wait_for(lock, length, [this] { return stoppingLocked(); });
     }
+
+    // Under mutex_. Once the process exits no PC/SC call starts here.
+    bool stoppingLocked() const { return stop_ || exiting.load(); }
 
     bool stopping() {
         std::lock_guard lock(mutex_);
-        return stop_;
+        return stoppingLocked();
     }
 
-    // A new context, published for the destructor's cancel.
     bool establish(PcscContext& context) {
-        if (context.Establish() != SCARD_S_SUCCESS)
+        if (stopping() || context.Establish() != SCARD_S_SUCCESS)
             return false;
         std::lock_guard lock(mutex_);
-        if (stop_)
-            return false;
         context_ = context.Get();
-        hasContext_ = true;
+        return !stoppingLocked();
+    }
+
+    // Released here, on the thread that used it (and not at all once the
+    // process exits: see PcscContext).
+    void forget(PcscContext& context) { context.Release(); }
+
+    // Marks the status wait in progress, for stop()'s cancel; false, and no
+    // wait, when asked to stop.
+    bool enterCall() {
+        std::lock_guard lock(mutex_);
+        if (stoppingLocked())
+            return false;
+        inCall_ = true;
         return true;
     }
 
-    // Unpublished first, so that the destructor never cancels a released
-    // context; released here, on the thread that used it.
-    void forget(PcscContext& context) {
-        {
-            std::lock_guard lock(mutex_);
-            hasContext_ = false;
-        }
-        context.Release();
+    void leaveCall() {
+        std::lock_guard lock(mutex_);
+        inCall_ = false;
     }
 
     void setPresent(bool now) {
@@ -147,7 +218,12 @@ private:
         SCARD_READERSTATE state{};
         state.szReader = reader_.c_str();
         state.dwCurrentState = known;
+        if (!enterCall())
+            return false;
         const LONG rv = backend_->GetStatusChange(context.Get(), kStatusWaitMs, &state, 1);
+        leaveCall();
+        if (stopping())
+            return false;
         if (rv == SCARD_E_TIMEOUT || rv == SCARD_E_CANCELLED)
             return true;
         if (rv != SCARD_S_SUCCESS) {
@@ -191,38 +267,43 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     bool finished_ = false;
-    bool hasContext_ = false;
+    bool inCall_ = false; // a status wait on context_ is in progress
     SCARDCONTEXT context_ = 0;
+    std::mutex joinMutex_;
     std::thread thread_;
 };
 
-std::atomic<bool> exiting{false};
+// pcsc-lite frees its own lists after the atexit handlers: from here on no
+// PC/SC call starts on any thread of the module, and nothing is posted.
+void markExit() {
+    exiting.store(true);
+    Watcher::StopAll();
+}
 
-void markExit() { exiting.store(true); }
-
-// The readers a read thread is using, process-wide. Never freed: a detached
-// read may end after the statics are gone.
+// The readers a read thread is using, process-wide.
 class ReadersInUse {
 public:
     static bool Take(const std::string& reader) {
-        std::lock_guard lock(mutex());
-        return names().insert(reader).second;
+        return Names::With([&](auto& names) { return names.insert(reader).second; });
     }
     static void Give(const std::string& reader) {
-        std::lock_guard lock(mutex());
-        names().erase(reader);
+        Names::With([&](auto& names) { return names.erase(reader); });
     }
+    static void DropAll() { Names::Drop(); }
 
 private:
-    static std::mutex& mutex() {
-        static auto* m = new std::mutex;
-        return *m;
-    }
-    static std::set<std::string>& names() {
-        static auto* s = new std::set<std::string>;
-        return *s;
-    }
+    using Names = Registry<std::string>;
 };
+
+// A child made by fork has none of the parent's threads, so nothing they
+// held is held in the child. The parent's threads are never waited for (the
+// prepare handler takes nothing): a fork while one of them is inside a
+// pcsc-lite call is not supported.
+void forgetParentThreads() {
+    ReadersInUse::DropAll();
+    Watcher::DropAll();
+    readsRunning.store(0);
+}
 
 // What a read thread and the component share. The thread reaches the
 // component only through `receiver`, under the mutex; the component clears it
@@ -232,6 +313,11 @@ struct ReadState {
     std::condition_variable wake;
     TPCSCConnector* receiver = nullptr;
     std::optional<std::string> command;
+
+    bool abandoned() {
+        std::lock_guard lock(mutex);
+        return receiver == nullptr;
+    }
 
     // False when the read was abandoned meanwhile.
     bool wait(std::chrono::milliseconds length) {
@@ -267,7 +353,10 @@ const SCARD_IO_REQUEST* pciFor(DWORD protocol) {
 
 void PcscExit::Arm() {
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit(markExit); });
+    std::call_once(once, [] {
+        std::atexit(markExit);
+        pthread_atfork(nullptr, nullptr, forgetParentThreads);
+    });
 }
 
 bool PcscExit::Exiting() { return exiting.load(); }
@@ -275,6 +364,7 @@ bool PcscExit::Exiting() { return exiting.load(); }
 struct TPCSCConnector::Impl {
     explicit Impl(TPCSCConnector* owner, std::shared_ptr<PcscBackend> b)
         : q(owner), backend(b ? std::move(b) : PcscBackend::Default()), context(backend) {
+        PcscExit::Arm();
         readTimer.setSingleShot(true);
         readTimer.setInterval(ReadTimeoutMs);
         QObject::connect(&readTimer, &QTimer::timeout, q, [this] { timedOut(); });
@@ -299,7 +389,8 @@ struct TPCSCConnector::Impl {
     // The outstanding read, or none; its thread holds its own reference.
     std::shared_ptr<ReadState> read;
     bool connected = false;
-    bool sent = false; // the read has its command: its answer is awaited
+    bool sent = false;    // the read has its command: its answer is awaited
+    bool started = false; // its thread runs: the reader was free
     QTimer readTimer;  // the read's time-out
     QTimer startTimer; // the reader is still held by an abandoned read
 
@@ -322,6 +413,7 @@ struct TPCSCConnector::Impl {
         startTimer.stop();
         connected = false;
         sent = false;
+        started = false;
         if (read)
             read->abandon();
         read.reset();
@@ -344,6 +436,8 @@ struct TPCSCConnector::Impl {
     // Called on the watcher's thread: hands the change to the GUI thread. A
     // call queued on a component that is freed before it runs is dropped by Qt.
     void post(std::uint64_t gen, bool inserted) {
+        if (PcscExit::Exiting())
+            return;
         QMetaObject::invokeMethod(
             q, [q = q, gen, inserted] { q->d_->deliver(gen, inserted); }, Qt::QueuedConnection);
     }
@@ -376,10 +470,13 @@ struct TPCSCConnector::Impl {
             startTimer.start();
             return;
         }
-        PcscExit::Arm();
+        // Counted before the thread exists, so that no read is missed.
+        readsRunning.fetch_add(1);
         try {
             std::thread(runRead, read, backend, reader).detach();
+            started = true;
         } catch (const std::system_error& e) {
+            readsRunning.fetch_sub(1);
             ReadersInUse::Give(reader);
             abandonRead();
             finish(TCardResponse{false, false, {}, naoLeu() + ": " + e.what(), SCARD_F_INTERNAL_ERROR});
@@ -423,12 +520,17 @@ struct TPCSCConnector::Impl {
     void timedOut() {
         if (!read)
             return;
+        const bool held = !started;
         abandonRead();
-        finish(TCardResponse{false, true, {},
-                             naoLeu() + ": " +
-                                 dll::Formata(dll::TextoTraduzido("TPCSCConnector", "nenhuma resposta em %1 s"),
-                                              {std::to_string(ReadTimeoutMs / 1000)}),
-                             SCARD_E_TIMEOUT});
+        TCardResponse response{false, true, {},
+                               naoLeu() + ": " +
+                                   dll::Formata(dll::TextoTraduzido("TPCSCConnector",
+                                                                    held ? "o leitor não respondeu em %1 s"
+                                                                         : "nenhuma resposta em %1 s"),
+                                                {std::to_string(ReadTimeoutMs / 1000)}),
+                               SCARD_E_TIMEOUT};
+        response.readerHeld = held;
+        finish(response);
     }
 
     void finish(const TCardResponse& response) {
@@ -455,17 +557,25 @@ struct TPCSCConnector::Impl {
     // call has returned (the owners' destructors), never from another thread.
     static void runRead(std::shared_ptr<ReadState> state, std::shared_ptr<PcscBackend> backend,
                         std::string reader) {
+        // The thread's last acts, once its card and context are let go.
         struct GiveBack {
             const std::string& reader;
-            ~GiveBack() { ReadersInUse::Give(reader); }
+            ~GiveBack() {
+                ReadersInUse::Give(reader);
+                readsRunning.fetch_sub(1);
+            }
         } giveBack{reader};
         PcscContext context(std::move(backend));
         PcscCard card;
-        if (PcscExit::Exiting())
+        const auto goOn = [&] { return !PcscExit::Exiting() && !state->abandoned(); };
+        if (!goOn())
             return;
         LONG rv = context.Establish();
-        if (rv == SCARD_S_SUCCESS)
+        if (rv == SCARD_S_SUCCESS) {
+            if (!goOn())
+                return;
             rv = card.Connect(context, reader, SCARD_SHARE_SHARED, kProtocols);
+        }
         if (rv != SCARD_S_SUCCESS) {
             report(state, [rv](Impl& d, const auto& s) { d.notConnected(s, rv); });
             return;
@@ -661,5 +771,7 @@ void TPCSCConnector::SendToCard(const std::string& apdu) {
 }
 
 long TPCSCConnector::LastError() const { return d_->lastError; }
+
+int TPCSCConnector::ReadsRunning() { return readsRunning.load(); }
 
 } // namespace Pkg_Wbn00738

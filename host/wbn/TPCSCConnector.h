@@ -23,6 +23,12 @@
 // A reader unplugged or pcscd stopped while open reads as the card taken
 // away; the watcher keeps trying quietly and the reader comes back with the
 // daemon.
+//
+// From the process's exit on (an atexit handler armed by the first
+// component) no PC/SC call starts on any of these threads and nothing is
+// posted; a status wait in progress is cancelled and its watcher joined.
+// A child made by fork starts with no read holding a reader; a fork while
+// another thread is inside a pcsc-lite call is not supported.
 
 #include "pkg_wbn00738_export.h"
 #include "platform/core/Exception.h"
@@ -44,6 +50,9 @@ struct TCardResponse {
     std::string answer;    // status word included
     std::string error;     // why not, naming the reader and the call
     long result = 0;       // the last pcsc-lite result
+    // With timedOut: the read never reached the card, since an earlier
+    // abandoned read still waits on the reader (it stopped answering).
+    bool readerHeld = false;
 };
 using TResponseEvent = std::function<void(QObject* sender, const TCardResponse& response)>;
 
@@ -109,6 +118,11 @@ public:
 
     // The last pcsc-lite result, for messages.
     long LastError() const;
+
+    // Read threads of every component of the process that have started and
+    // not yet ended (their card and context let go). An abandoned read ends
+    // when its call returns.
+    static int ReadsRunning();
 
 private:
     struct Impl;

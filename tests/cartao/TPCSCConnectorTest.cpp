@@ -432,3 +432,153 @@ TEST_F(Conector, an_error_out_of_a_handler_stays_in_the_component) {
 }
 
 } // namespace
+
+// The reader stuck in a read of an earlier prompt: the next read says the
+// reader is held, not that the card did not answer, and reads again as soon
+// as the stuck call returns.
+TEST_F(Conector, a_reader_held_by_a_read_that_never_ended_is_told_and_reads_once_freed) {
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    conector->OnCardActive = [&](QObject*) { conector->SendToCard(kGetData); };
+    ConectaAoInserir();
+    Abre();
+    pcsc->PrendeTransmissao(true);
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("sem resposta") == 1; }, 6s));
+    EXPECT_FALSE(registro.respostas.back().readerHeld) << "the card itself may have moved away";
+    EXPECT_EQ(TPCSCConnector::ReadsRunning(), 1);
+
+    ASSERT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("sem resposta") == 2; }, 6s));
+    EXPECT_TRUE(registro.respostas.back().readerHeld);
+    EXPECT_NE(registro.respostas.back().error.find("o leitor n\xE3o respondeu"), std::string::npos)
+        << registro.respostas.back().error;
+    EXPECT_EQ(pcsc->Chamadas("Connect"), 1) << "the held reader was asked again";
+
+    pcsc->PrendeTransmissao(false);
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    ASSERT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return registro.Conta("resposta") == 1; }));
+    EXPECT_EQ(registro.respostas.back().answer, std::string("\x90\x00", 2));
+}
+
+// Freed or abandoned at any step, a read is counted until its thread has let
+// go of its card and context.
+TEST_F(Conector, reads_are_counted_until_their_thread_has_let_everything_go) {
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    pcsc->ColocaCartao(kLeitor);
+    Abre();
+    pcsc->PrendeTransmissao(true);
+    ASSERT_TRUE(conector->Connect());
+    EXPECT_EQ(TPCSCConnector::ReadsRunning(), 1) << "counted from the moment it is started";
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
+    conector->SendToCard(kGetData);
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->Presas() == 1; }));
+    conector.reset();
+    EXPECT_EQ(TPCSCConnector::ReadsRunning(), 1);
+    pcsc->PrendeTransmissao(false);
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    EXPECT_EQ(pcsc->ContextosVivos(), 0);
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+
+    // Abandoned as soon as it starts: whether it got as far as its context
+    // or not, nothing is left behind.
+    for (int i = 0; i < 50; ++i) {
+        TPCSCConnector c(nullptr, pcsc);
+        ASSERT_TRUE(c.Init());
+        ASSERT_TRUE(c.Connect());
+        c.Disconnect();
+    }
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    EXPECT_EQ(pcsc->ContextosVivos(), 0);
+    EXPECT_EQ(pcsc->CartoesVivos(), 0);
+}
+
+// A child made by fork, while a read of the parent still holds the reader,
+// has none of the parent's threads: its own read of the same reader works.
+TEST_F(Conector, a_forked_child_reads_the_reader_a_read_of_the_parent_holds) {
+    ASSERT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+    pcsc->ColocaCartao(kLeitor);
+    ASSERT_TRUE(conector->Init());
+    pcsc->PrendeTransmissao(true);
+    ASSERT_TRUE(conector->Connect());
+    ASSERT_TRUE(EsperaAte([&] { return conector->Connected(); }));
+    conector->SendToCard(kGetData);
+    ASSERT_TRUE(EsperaAte([&] { return pcsc->Presas() == 1; }));
+    conector->Disconnect();
+
+    GTEST_FLAG_SET(death_test_style, "fast"); // fork without exec
+    EXPECT_EXIT(
+        {
+            // The parent's in-memory daemon is left alone: its lock is the
+            // parent's stuck thread's.
+            auto proprio = std::make_shared<PcscFalso>();
+            proprio->DefineLeitores({kLeitor});
+            proprio->ColocaCartao(kLeitor);
+            TPCSCConnector c(nullptr, proprio);
+            Registro r;
+            r.Liga(c);
+            const bool iniciou = c.Init();
+            const auto lido = iniciou ? Le(c, r, kGetData, 6s) : std::nullopt;
+            std::fprintf(stderr, "child: running=%d read=%s\n", TPCSCConnector::ReadsRunning(),
+                         !lido ? "none" : lido->ok ? "ok" : lido->error.c_str());
+            // What the parent's threads own is unreachable here: no exit
+            // handler (a leak check among them) has anything to say on it.
+            std::_Exit(lido && lido->ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "child: running=[01] read=ok");
+
+    pcsc->PrendeTransmissao(false);
+    EXPECT_TRUE(EsperaAte([] { return TPCSCConnector::ReadsRunning() == 0; }));
+}
+
+// From the exit on, no PC/SC call starts: the watcher's wait is cancelled and
+// the watcher joined, and a read whose call returns afterwards frees nothing
+// (pcsc-lite's own clean-up runs after the atexit handlers).
+namespace saida {
+std::shared_ptr<PcscFalso> pcsc;
+
+void confere() {
+    const char* chamadas[] = {"EstablishContext", "ReleaseContext", "GetStatusChange", "Connect",
+                              "Disconnect", "Transmit", "Reconnect"};
+    std::vector<int> antes;
+    for (const char* c : chamadas)
+        antes.push_back(pcsc->Chamadas(c));
+    const int esperando = pcsc->Esperando();
+    // The held transmit is counted as it returns.
+    antes[5] += pcsc->Presas();
+    pcsc->PrendeTransmissao(false);
+    for (int i = 0; i < 500 && TPCSCConnector::ReadsRunning() != 0; ++i)
+        QThread::msleep(10);
+    std::string depois;
+    for (std::size_t i = 0; i < antes.size(); ++i)
+        if (pcsc->Chamadas(chamadas[i]) != antes[i])
+            depois += std::string(" ") + chamadas[i];
+    std::fprintf(stderr, "at exit: waiting=%d running=%d calls after:%s\n", esperando,
+                 TPCSCConnector::ReadsRunning(), depois.empty() ? " none" : depois.c_str());
+    std::_Exit(esperando == 0 && depois.empty() && TPCSCConnector::ReadsRunning() == 0 ? 0 : 1);
+}
+} // namespace saida
+
+TEST(ConectorNaSaida, exit_with_the_reader_open_starts_no_pcsc_call) {
+    // A process of its own, in which this handler is armed before the
+    // component's and so runs after it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            saida::pcsc = std::make_shared<PcscFalso>();
+            saida::pcsc->DefineLeitores({kLeitor});
+            saida::pcsc->ColocaCartao(kLeitor);
+            std::atexit(saida::confere);
+            // Left open, as by a host that exits with the keypad up.
+            auto* c = new TPCSCConnector(nullptr, saida::pcsc);
+            c->OnCardActive = [c](QObject*) { c->SendToCard(kGetData); };
+            c->OnCardInserted = [c](QObject*) { c->Connect(); };
+            c->Init();
+            c->SetReaderNum(0);
+            c->Open();
+            saida::pcsc->PrendeTransmissao(true);
+            EsperaAte([] { return saida::pcsc->Presas() == 1 && saida::pcsc->Esperando() == 1; });
+            std::exit(saida::pcsc->Presas() == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "at exit: waiting=0 running=0 calls after: none");
+}

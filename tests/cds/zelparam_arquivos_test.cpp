@@ -7,6 +7,7 @@
 #include "platform/cds/TClientDataSet.h"
 
 #include "../os/NomesNaPasta.h"
+#include "../support/OutroUsuario.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,14 @@ std::string le(const std::string& caminho) {
     return s.str();
 }
 
-// zelparam with the arguments, as root or as nobody (through runuser).
+// zelparam with the arguments, as root or as nobody (a copy of its own,
+// made once, that nobody may run wherever the build lies).
 Saida zelparam(std::vector<std::string> args, bool comoNobody = false) {
-    std::vector<std::string> argv;
-    if (comoNobody)
-        argv = {"/usr/sbin/runuser", "-u", "nobody", "--"};
-    argv.push_back(ZELPARAM_BIN);
+    std::vector<std::string> argv{ZELPARAM_BIN};
+    if (comoNobody) {
+        static const zel::teste::ProgramaParaOutroUsuario copia(ZELPARAM_BIN);
+        argv = copia.Comando();
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> ptrs;
     for (auto& a : argv)

@@ -3,6 +3,7 @@
 // routine (scripted here) into the display.
 
 #include "BancoTeste.h"
+#include "ChamadaModal.h"
 #include "TecladoTeste.h"
 
 #include "host/dll/Trad.h"
@@ -12,6 +13,7 @@
 #include "server/Srv_Vmk00461.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <fstream>
 #include <functional>
@@ -291,4 +293,25 @@ TEST_F(EsperaTeste, a_server_that_does_not_answer_gives_one_message_and_the_keyp
     EXPECT_EQ(display(), "12");
     EXPECT_FALSE(privado(d).fechando());
     EXPECT_EQ(listas_.size(), 1u);
+}
+
+TEST_F(EsperaTeste, the_host_window_going_under_a_pending_call_closes_the_keypad_safely) {
+    QPointer<QWidget> janela = new QWidget;
+    janela->setGeometry(0, 0, 800, 600);
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return QApplication::activeWindow() == janela; }));
+    trava();
+    std::string valor = "antes";
+    const bool ok = chamaComanda(valor, [&](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        ASSERT_TRUE(frmTecladoGenerico && privado(*frmTecladoGenerico).consultando());
+        delete janela.data();
+    });
+    solta();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(valor, "antes") << "nothing handed back";
+    EXPECT_EQ(frmTecladoGenerico, nullptr);
+    EXPECT_TRUE(mensagens_.mensagens().empty());
+    EXPECT_TRUE(listas_.empty()) << "the abandoned call's list never opens";
 }

@@ -3,6 +3,7 @@
 // demo restaurant's SQLite database, made by the database tool's own schema.
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -20,3 +21,8 @@ private:
 // Fails the test unless scripts/test started pcscd with the virtual reader.
 void exigePcscd();
 
+
+// Waits until pcscd reports the virtual reader empty: the card laid next is
+// then taken for a new one, whatever the load. False when it did not within
+// `limite` or pcscd could not be asked.
+bool esperaLeitorVazio(std::chrono::milliseconds limite = std::chrono::seconds(10));

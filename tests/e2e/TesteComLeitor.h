@@ -23,9 +23,9 @@ protected:
         qunsetenv("ZEL_STRING_CONEXAO");
     }
     void TearDown() override {
-        // pcscd looks for cards every 400 ms or so, and would take the next
-        // test's card for this one's, powered as it was.
-        QTest::qWait(1000);
+        // pcscd would take the next test's card for this one's, powered as
+        // it was, until its poll has seen the reader empty.
+        EXPECT_TRUE(esperaLeitorVazio());
         delete Srv_Vmk00461::rdmTecladoGenerico;
         Srv_Vmk00461::rdmTecladoGenerico = nullptr;
         qunsetenv("ZEL_DIR_ESTACAO");

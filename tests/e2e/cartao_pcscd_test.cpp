@@ -226,10 +226,53 @@ TEST_F(CartaoPcscd, two_prompts_in_a_row_each_read_with_their_own_reader) {
         EXPECT_EQ(valor, comanda);
         EXPECT_EQ(cartaoMifare, nullptr);
         cartao.Retira();
-        // pcscd looks for the card every 400 ms or so: a card laid again
-        // sooner is taken for the one before, powered as it was.
-        QTest::qWait(1000);
+        // A card laid again before pcscd saw the reader empty is taken for
+        // the one before, powered as it was.
+        ASSERT_TRUE(esperaLeitorVazio());
     }
+}
+
+// A card that went dead holds the reader in its transmit: the prompts that
+// follow say the reader does not answer and what to do, and once the stuck
+// call returns (the dead card lifted) the next prompt reads again, in the
+// same process.
+TEST_F(CartaoPcscd, reader_held_by_a_dead_card_is_told_and_reads_again_once_freed) {
+    auto muda = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
+    muda.resposta = CartaoVirtual::Resposta::Nenhuma;
+    CartaoVirtual morta(muda);
+    const std::string cartaoNaoRespondeu =
+        "O cart\xE3o n\xE3o respondeu. Aproxime o cart\xE3o do leitor novamente.";
+    const std::string leitorNaoResponde =
+        "O leitor de cart\xE3o n\xE3o responde. Reconecte o leitor ao computador ou chame o suporte.";
+    const struct {
+        const char* digitado;
+        const std::string& mensagem;
+    } prompts[] = {{"4", cartaoNaoRespondeu}, {"5", leitorNaoResponde}, {"6", leitorNaoResponde}};
+    for (const auto& p : prompts) {
+        mensagens_.limpa();
+        std::string valor;
+        EXPECT_TRUE(chama(valor, [&](QWidget* w) {
+            morta.Coloca();
+            ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
+            confirmaDigitado(w, p.digitado);
+        }));
+        EXPECT_EQ(valor, p.digitado);
+        EXPECT_FALSE(boMifare);
+        ASSERT_EQ(mensagens_.textos().size(), 1u) << p.digitado;
+        EXPECT_EQ(mensagens_.textos().front(), p.mensagem) << p.digitado;
+    }
+    EXPECT_EQ(morta.Comandos().size(), 1u) << "the held reader was not asked again";
+
+    morta.Retira();
+    ASSERT_TRUE(espera([] { return Pkg_Wbn00738::TPCSCConnector::ReadsRunning() == 0; }));
+    ASSERT_TRUE(esperaLeitorVazio());
+    mensagens_.limpa();
+    CartaoVirtual boa(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    std::string valor;
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { boa.Coloca(); }));
+    EXPECT_EQ(valor, "7");
+    EXPECT_TRUE(boMifare);
+    EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
 }
 
 TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {

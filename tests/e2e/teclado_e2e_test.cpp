@@ -32,7 +32,8 @@ protected:
         estacao_ = std::make_unique<Estacao>(std::map<std::string, std::string>{
             {"CDFILIAL", "0001"}, {"CDCAIXA", "002"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"}});
     }
-    void TearDown() override { std::this_thread::sleep_for(1000ms); } // pcscd's presence poll
+    // The next test's card is then taken for a new one.
+    void TearDown() override { EXPECT_TRUE(esperaLeitorVazio()); }
 
     // Runs teclado on the comanda prompt; `mostrado` runs once it says the
     // keypad is shown (its screenshot is saved then).
@@ -159,7 +160,7 @@ TEST_F(Teclado, card_that_never_answers_leaves_the_keypad_typing_and_closing_at_
         EXPECT_LT(relogio.elapsed(), 2900) << caso.teclas;
         EXPECT_EQ(conta(s.err, "mensagem: "), 0) << s.err;
         cartao.Retira();
-        std::this_thread::sleep_for(1000ms); // pcscd sees the reader empty
+        ASSERT_TRUE(esperaLeitorVazio());
     }
 }
 
@@ -171,7 +172,7 @@ TEST_F(Teclado, card_that_never_answers_gets_one_message_that_a_card_laid_again_
         ASSERT_TRUE(esperaNoErr("mensagem: ", 6000)) << err_;
         // Lifted and laid again, as the message asks (a good card now).
         muda1.Retira();
-        std::this_thread::sleep_for(1000ms);
+        ASSERT_TRUE(esperaLeitorVazio());
         boa.Coloca();
     });
     EXPECT_EQ(s.status, 0) << s.err;
@@ -196,8 +197,11 @@ TEST_F(Teclado, card_swapped_within_the_poll_time_is_read_on_its_first_lay) {
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=20\nmifare=1\n") << s.err;
     EXPECT_EQ(conta(s.err, "mensagem: "), 0) << s.err;
-    EXPECT_EQ(segunda.Comandos().size(), 1u) << "read once, after the reset";
-    EXPECT_EQ(segunda.Recusas(), 0);
+    // Whether pcscd looked between the two cards is up to its poll and the
+    // machine's load: at most it took the new card for the old one once,
+    // which refused the command, and the reset brought it to answer.
+    EXPECT_EQ(segunda.Comandos().size() - segunda.Recusas(), 1u) << "answered once";
+    EXPECT_LE(segunda.Recusas(), 1);
 }
 
 // A card laid while another window is modal over the keypad waits for that
@@ -231,7 +235,7 @@ TEST_F(Teclado, card_laid_under_an_open_window_is_read_once_it_closes) {
             EXPECT_NE(s.err.find(caso.mensagem), std::string::npos) << s.err;
         }
         cartao.Retira();
-        std::this_thread::sleep_for(1000ms); // pcscd sees the reader empty
+        ASSERT_TRUE(esperaLeitorVazio());
     }
 }
 

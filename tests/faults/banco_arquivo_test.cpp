@@ -7,6 +7,7 @@
 #include "platform/core/Win1252.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/TADOConnection.h"
+#include "../support/OutroUsuario.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -174,7 +175,8 @@ TEST_F(Estacao, a_wal_database_the_station_may_not_write_says_so) {
     criaBanco(banco, true);
     ::chmod(pasta_.c_str(), 0755);
     ::chmod(banco.c_str(), 0644);
-    const std::string cmd = "/usr/sbin/runuser -u nobody -- " ABRE_SQLITE " '" + banco + "'";
+    const zel::teste::ProgramaParaOutroUsuario abre(ABRE_SQLITE);
+    const std::string cmd = abre.Linha() + " '" + banco + "'";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string saida;

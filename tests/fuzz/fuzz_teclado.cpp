@@ -580,9 +580,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     exige(frmTecladoGenerico == nullptr, "the dialog outlives its call");
     // A card read runs on a thread of its own that frees its context itself
-    // once its last call has returned: give it a moment.
-    for (int i = 0; i < 200 && e.pcsc->ContextosVivos() != 0; ++i)
+    // once its last call has returned: wait for every read started to end
+    // (the in-memory reader never holds a call, so they all end soon).
+    for (int i = 0; i < 500 && Pkg_Wbn00738::TPCSCConnector::ReadsRunning() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    exige(Pkg_Wbn00738::TPCSCConnector::ReadsRunning() == 0, "a card read never ends");
     exige(cartaoMifare == nullptr && e.pcsc->ContextosVivos() == 0,
           "the card reader outlives its dialog");
     for (const auto& m : e.mensagens.mensagens())
