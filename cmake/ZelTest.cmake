@@ -13,14 +13,16 @@ macro(_zel_ambiente_teste var)
   list(APPEND ${var} ${ARGN})
 endmacro()
 
-# zel_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LABELS l1 l2] [ENV K=V ...])
+# zel_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LABELS l1 l2] [ENV K=V ...]
+#              [COMMAND launcher args...])
 # One GoogleTest executable, registered as one CTest test. Widget tests run on
-# Qt's offscreen platform.
+# Qt's offscreen platform. COMMAND runs the test through a launcher (one that
+# builds what the test needs around it), the executable's path last.
 function(zel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;COMMAND" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND} $<TARGET_FILE:${name}>)
   _zel_ambiente_teste(env QT_QPA_PLATFORM=offscreen ${ARG_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(ARG_LABELS)

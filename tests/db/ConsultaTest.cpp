@@ -21,6 +21,12 @@
 #include <QTimer>
 #include <optional>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Srv_Vmk00461;
 using teste::BancoTeste;
 using teste::Motor;
@@ -194,17 +200,29 @@ TEST_P(Consulta, a_lock_held_elsewhere_ends_as_no_answer_within_the_deadline) {
 INSTANTIATE_TEST_SUITE_P(motores, Consulta, ::testing::Values(Motor::SQLite, Motor::PostgreSQL, Motor::Odbc),
                          [](const ::testing::TestParamInfo<Motor>& i) { return teste::nomeMotor(i.param); });
 
+// The PostgreSQL server's own cases, on a fresh database of the fixture.
+class ConsultaPg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            banco = std::make_unique<BancoTeste>(Motor::PostgreSQL);
+            banco->preencheFixture();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+    void TearDown() override {
+        delete rdmTecladoGenerico;
+        rdmTecladoGenerico = nullptr;
+        banco.reset();
+    }
+    std::unique_ptr<BancoTeste> banco;
+};
+
 // The string's choices reach libpq: a host list walked in order (a refused
 // first host costs nothing), TLS required of a server without it refused
 // naming TLS, the session attributes checked, the key in any form.
-TEST(ConsultaPg, host_lists_tls_and_session_attributes_reach_libpq) {
-    std::unique_ptr<BancoTeste> banco;
-    try {
-        banco = std::make_unique<BancoTeste>(Motor::PostgreSQL);
-        banco->preencheFixture();
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
+TEST_F(ConsultaPg, host_lists_tls_and_session_attributes_reach_libpq) {
     auto cs = zel::ConnectionString::parse(banco->conexao());
     const QString porta = cs.value({"Port"}).value_or(QString());
     const std::string senha = cs.value({"Password"}).value_or(QString()).toStdString();
@@ -235,20 +253,81 @@ TEST(ConsultaPg, host_lists_tls_and_session_attributes_reach_libpq) {
     r = com({{"Target Session Attrs", QStringLiteral("read-only")}});
     EXPECT_EQ(r.fim, FimConsulta::Falha);
     EXPECT_NE(r.detalhe.find("read-only"), std::string::npos) << r.detalhe;
-    delete rdmTecladoGenerico;
-    rdmTecladoGenerico = nullptr;
+}
+
+QString portaDe(const QString& conexao) {
+    return zel::ConnectionString::parse(conexao).value({"Port"}).value_or(QString());
+}
+
+// A server that takes the connection and then says nothing (a listening
+// socket nobody serves) costs the next host its own connect deadline only; a
+// server that stops answering on an open session (its process stopped)
+// ends the call as no answer within the deadline, and the call after it
+// answers again on a new session.
+TEST_F(ConsultaPg, a_silent_host_costs_its_deadline_and_a_frozen_server_ends_as_no_answer) {
+    const int mudo = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mudo, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&a), n), 0);
+    ASSERT_EQ(::listen(mudo, 8), 0);
+    ASSERT_EQ(::getsockname(mudo, reinterpret_cast<sockaddr*>(&a), &n), 0);
+
+    auto cs = zel::ConnectionString::parse(banco->conexao());
+    cs.set(QStringLiteral("Host"), QStringLiteral("127.0.0.1,127.0.0.1"));
+    cs.set(QStringLiteral("Port"), QStringLiteral("%1,%2").arg(ntohs(a.sin_port)).arg(cs.value({"Port"}).value_or(QString())));
+    cs.set(QStringLiteral("Connect Timeout"), QStringLiteral("2"));
+    cs.set(QStringLiteral("Command Timeout"), QStringLiteral("2"));
+    const std::string conexao = cs.toString().toStdString();
+    Espera e;
+    QElapsedTimer t;
+    t.start();
+    auto p = pedeComandaCartao(kCartao, conexao, e.aoConcluir());
+    ASSERT_TRUE(e.espera());
+    EXPECT_EQ(e.r->fim, FimConsulta::Ok) << e.r->detalhe;
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_LT(t.elapsed(), 2 * 2000 + 1000);
+    ::close(mudo);
+
+    // one host: the whole deadline goes to the stopped server, no time is
+    // left for a new session
+    cs.set(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    cs.set(QStringLiteral("Port"), portaDe(banco->conexao()));
+    const std::string um = cs.toString().toStdString();
+    Espera antes;
+    auto p1 = pedeComandaCartao(kCartao, um, antes.aoConcluir());
+    ASSERT_TRUE(antes.espera());
+    ASSERT_EQ(antes.r->fim, FimConsulta::Ok) << antes.r->detalhe;
+
+    // the session's server process, stopped
+    QSqlQuery q(banco->escrita().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                      "AND pid <> pg_backend_pid() AND backend_type = 'client backend' "
+                                      "ORDER BY backend_start DESC LIMIT 1"))); // an earlier one may still be ending
+    ASSERT_TRUE(q.next());
+    const pid_t servidor = pid_t(q.value(0).toInt());
+    ASSERT_EQ(::kill(servidor, SIGSTOP), 0);
+    Espera parado;
+    t.restart();
+    auto p2 = pedeComandaCartao(kCartao, um, parado.aoConcluir());
+    const bool veio = parado.espera();
+    const qint64 passou = t.elapsed();
+    ::kill(servidor, SIGCONT);
+    ASSERT_TRUE(veio);
+    EXPECT_EQ(parado.r->fim, FimConsulta::SemResposta) << parado.r->detalhe << " after " << passou << " ms";
+    EXPECT_LT(passou, prazoMs(um) + 1000);
+    EXPECT_GE(passou, 1900);
+    Espera volta;
+    auto p3 = pedeComandaCartao(kCartao, um, volta.aoConcluir());
+    ASSERT_TRUE(volta.espera());
+    EXPECT_EQ(volta.r->fim, FimConsulta::Ok) << volta.r->detalhe;
 }
 
 // Abandoned while the server waits on the lock: the data thread is free at
 // once for the next call (here one the lock does not stop).
-TEST(ConsultaPg, abandoning_a_call_stuck_on_a_lock_frees_the_data_thread_at_once) {
-    std::unique_ptr<BancoTeste> banco;
-    try {
-        banco = std::make_unique<BancoTeste>(Motor::PostgreSQL);
-        banco->preencheFixture();
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
+TEST_F(ConsultaPg, abandoning_a_call_stuck_on_a_lock_frees_the_data_thread_at_once) {
     const std::string longa = banco->conexao().toStdString() + ";Command Timeout=60";
     prende(*banco);
     bool chamado = false;
@@ -278,8 +357,6 @@ TEST(ConsultaPg, abandoning_a_call_stuck_on_a_lock_frees_the_data_thread_at_once
     EXPECT_FALSE(chamado);
     solta(*banco);
     p.reset();
-    delete rdmTecladoGenerico;
-    rdmTecladoGenerico = nullptr;
 }
 
 } // namespace
