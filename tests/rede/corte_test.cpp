@@ -51,8 +51,9 @@ TEST_P(CorteTeste, cut_link_ends_within_the_deadline_and_the_next_call_succeeds)
     // session open for its own), so that no session is there for it.
     const std::string s =
         rede::conexao(1, k.sessaoAberta ? kPrazos : "Connect Timeout=3;Command Timeout=2");
-    if (k.sessaoAberta)
+    if (k.sessaoAberta) {
         ASSERT_TRUE(rede::pede(k.chamada, s).ok);
+    }
     {
         rede::Corte corte(1);
         for (int i = 0; i < 2; ++i) { // still cut: the second is bounded alike
