@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -42,6 +43,9 @@ constexpr int kEspaco = 6;
 constexpr int kAlturaCabecalho = 40;
 constexpr int kBordaLista = 1;  // the filter's and the list's border
 constexpr int kBarraLista = 16; // the scroll bars' thickness
+// No limit, for the sheet: the style adds a widget's border and padding to a
+// maximum it names, so Qt's own limit there would pass it and be refused.
+constexpr int kSemLimite = 1 << 20;
 // The list's fonts, which its column widths are measured in.
 QFont kFonteCelula() { return fonteArial(16, false); }
 QFont kFonteCabecalho() { return fonteArial(16, true); }
@@ -140,7 +144,7 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
     // Every rule starts at the dialog's name: it then outranks whatever a
     // host's sheet says of the same widgets.
     const QString folha = QStringLiteral(
-        "#frmPesquisa * { min-width: 0; min-height: 0; max-width: 16777215px; max-height: 16777215px;"
+        "#frmPesquisa * { min-width: 0; min-height: 0; max-width: %10px; max-height: %10px;"
         " margin: 0; padding: 0; border: none; }"
         "#frmPesquisa QLineEdit#edtFiltro { font: 22px \"Arial\"; color: #000000; background: #FFFFFF;"
         " border: %6px solid #A0A0A0; border-radius: 0; padding: 0 6px;"
@@ -169,7 +173,8 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         .arg(kBordaLista)
         .arg(kBarraLista)
         .arg(kAlturaCabecalho + 2 * kAlturaLinha)
-        .arg(kAlturaCabecalho);
+        .arg(kAlturaCabecalho)
+        .arg(kSemLimite);
     setStyleSheet(folha);
 }
 
@@ -214,7 +219,17 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
         pg.setColor(grupo, QPalette::Base, Qt::white);
     }
     grdPesquisa->setPalette(pg);
-    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
+    // A drag scrolls the list, with the finger or the left button (a touch
+    // the view does not take comes to it as the mouse); a tap still selects
+    // and a double tap picks, since the scroller passes on presses that do
+    // not become a drag.
+    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::LeftMouseButtonGesture);
+    QScrollerProperties propriedades = QScroller::scroller(grdPesquisa->viewport())->scrollerProperties();
+    propriedades.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                                 QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    propriedades.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                                 QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    QScroller::scroller(grdPesquisa->viewport())->setScrollerProperties(propriedades);
 }
 
 void TfrmPesquisa::criaCabecalho() {

@@ -16,6 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTableView>
 #include <QTest>
 
@@ -629,4 +632,38 @@ TEST(pesquisa, natural_order_agrees_with_a_plain_comparison) {
     ASSERT_EQ(vistas.size(), esperado.size());
     for (std::size_t i = 0; i < vistas.size(); ++i)
         ASSERT_EQ(textos[std::size_t(vistas[i])], textos[std::size_t(esperado[i])]) << "row " << i;
+}
+
+// A finger (or the left button) drawn up the list scrolls it and picks
+// nothing; a tap afterwards still selects the row under it.
+TEST(pesquisa, a_drag_scrolls_the_list_and_a_tap_selects) {
+    Restaurante r;
+    TfrmPesquisa f(&r.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTableView* g = f.grdPesquisa;
+    QWidget* v = g->viewport();
+    const int antes = g->verticalScrollBar()->value();
+    QPoint p(v->width() / 2, v->height() - 10);
+    QTest::mousePress(v, Qt::LeftButton, {}, p);
+    for (int i = 0; i < 12; ++i) {
+        QTest::qWait(10);
+        p.ry() -= 20;
+        QTest::mouseMove(v, p); // the button stays down
+
+    }
+    QTest::mouseRelease(v, Qt::LeftButton, {}, p);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->verticalScrollBar()->value() > antes + 3 * 44; }, 5000))
+        << "scrolled to " << g->verticalScrollBar()->value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QScroller::scroller(v)->state() == QScroller::Inactive; }, 10000));
+    EXPECT_EQ(g->currentIndex().row(), 0); // the drag selected nothing
+    EXPECT_EQ(f.result(), 0);               // nor picked
+    EXPECT_TRUE(f.isVisible());
+
+    const QModelIndex alvo = g->indexAt(QPoint(v->width() / 2, v->height() / 2));
+    ASSERT_TRUE(alvo.isValid());
+    QTest::mouseClick(v, Qt::LeftButton, {}, g->visualRect(alvo).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->currentIndex().row() == alvo.row(); }, 5000))
+        << "current row " << g->currentIndex().row() << ", tapped " << alvo.row();
+    EXPECT_TRUE(f.isVisible());
 }
