@@ -30,25 +30,21 @@ struct Aparencia {
     QChar simbolo;
 };
 
-// One look per kind; a kind outside the enumeration reads as a warning.
+// One look per kind, whatever the scheme a caller passes: a kind outside
+// the enumeration reads as a warning. Each accent reads at 4.5:1 on the
+// white box, as its title and the white text of its button must.
 Aparencia aparenciaDe(TTipoMsg tipo) {
     switch (tipo) {
     case tmInformacao:
-        return {QColor(0x2D, 0x7D, 0xD2), QT_TRANSLATE_NOOP("CaixaMensagem", "Informação"), QLatin1Char('i')};
+        return {QColor(0x1F, 0x6F, 0xB8), QT_TRANSLATE_NOOP("CaixaMensagem", "Informação"), QLatin1Char('i')};
     case tmConfirmacao:
-        return {QColor(0x27, 0xAE, 0x60), QT_TRANSLATE_NOOP("CaixaMensagem", "Confirmação"), QLatin1Char('?')};
+        return {QColor(0x1E, 0x84, 0x49), QT_TRANSLATE_NOOP("CaixaMensagem", "Confirmação"), QLatin1Char('?')};
     case tmErro:
-        return {QColor(0xEE, 0x3E, 0x11), QT_TRANSLATE_NOOP("CaixaMensagem", "Erro"), QChar(0x00D7)};
+        return {QColor(0xC4, 0x3E, 0x0F), QT_TRANSLATE_NOOP("CaixaMensagem", "Erro"), QChar(0x00D7)};
     case tmAviso:
     default:
-        return {QColor(0xE8, 0xA3, 0x17), QT_TRANSLATE_NOOP("CaixaMensagem", "Atenção"), QLatin1Char('!')};
+        return {QColor(0x9A, 0x5B, 0x00), QT_TRANSLATE_NOOP("CaixaMensagem", "Atenção"), QLatin1Char('!')};
     }
-}
-
-// Scheme "002" is the station's dark scheme; any other (the empty one
-// included) is the light one.
-bool esquemaEscuro(const std::string& idEsquema) {
-    return idEsquema == "002";
 }
 
 QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
@@ -60,7 +56,7 @@ QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
     p.setBrush(cor);
     p.drawEllipse(QRectF(1, 1, lado - 2, lado - 2));
     p.setFont(fonteArial(lado * 2 / 3, true));
-    p.setPen(CorTextoSobre(cor));
+    p.setPen(CorLegivelSobre(cor));
     p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, QString(simbolo));
     return pm;
 }
@@ -100,7 +96,7 @@ CaixaMensagem::CaixaMensagem(const MensagemInfo& info, QWidget* parent)
 
 void CaixaMensagem::criaControles(const MensagemInfo& info) {
     const Aparencia ap = aparenciaDe(info.tipo);
-    defineCores(ap.destaque, info.idEsquema);
+    defineCores(ap.destaque);
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
     // The caller's title as given; the kind's own in the operator's language.
@@ -109,14 +105,15 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     criaCabeca(ap.simbolo, titulo);
     criaTexto(info.texto);
     criaBotao();
+    if (!info.detalhe.empty())
+        criaDetalhe(info.detalhe);
     montaCorpo(areaDoTexto());
 }
 
-void CaixaMensagem::defineCores(const QColor& destaque, const std::string& idEsquema) {
-    const bool escuro = esquemaEscuro(idEsquema);
+void CaixaMensagem::defineCores(const QColor& destaque) {
     destaque_ = destaque;
-    fundo_ = escuro ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
-    texto_ = escuro ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x20, 0x20);
+    fundo_ = Qt::white;
+    texto_ = QColor(0x20, 0x20, 0x20);
 }
 
 void CaixaMensagem::criaCabeca(QChar simbolo, const QString& titulo) {
@@ -147,8 +144,30 @@ void CaixaMensagem::criaBotao() {
     btnOk->setText(QStringLiteral("OK"));
     btnOk->setFont(fonteArial(22, true));
     btnOk->setColor(destaque_);
-    btnOk->setFontColor(CorTextoSobre(destaque_));
+    btnOk->setFontColor(CorLegivelSobre(destaque_));
     btnOk->setFixedSize(160, 60);
+}
+
+// The technical cause, for whoever supports the station: hidden until the
+// operator asks for it, in a smaller type under the message.
+void CaixaMensagem::criaDetalhe(const std::string& detalhe) {
+    btnDetalhes = new TBlendedBitBtn(this);
+    btnDetalhes->setObjectName(QStringLiteral("btnDetalhes"));
+    btnDetalhes->setText(TraduzQt("CaixaMensagem", "Detalhes"));
+    btnDetalhes->setFont(fonteArial(20, true));
+    btnDetalhes->setColor(QColor(0x5A, 0x5A, 0x5A));
+    btnDetalhes->setFontColor(CorLegivelSobre(QColor(0x5A, 0x5A, 0x5A)));
+    btnDetalhes->setFixedSize(160, 60);
+
+    lblDetalhe = new TRotulo(textoDaMensagem(detalhe), this);
+    lblDetalhe->setObjectName(QStringLiteral("lblDetalhe"));
+    lblDetalhe->setWordWrap(true);
+    lblDetalhe->setFont(fonteArial(15, false));
+    lblDetalhe->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDetalhe->setCorTexto(QColor(0x20, 0x20, 0x20));
+    lblDetalhe->setCorFundo(QColor(0xF2, 0xF2, 0xF2));
+    lblDetalhe->setMargin(8);
+    lblDetalhe->setVisible(false);
 }
 
 QWidget* CaixaMensagem::areaDoTexto() {
@@ -193,6 +212,8 @@ void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
     rodape->setContentsMargins(0, 0, 0, 0);
     rodape->setSpacing(16);
     rodape->addStretch(1);
+    if (btnDetalhes)
+        rodape->addWidget(btnDetalhes);
     rodape->addWidget(btnOk);
     rodape->addStretch(1);
 
@@ -201,12 +222,46 @@ void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
     corpo->setSpacing(16);
     corpo->addLayout(cabeca);
     corpo->addWidget(areaTexto);
+    if (lblDetalhe) {
+        // As wide as the message, and no taller than the screen leaves.
+        const int largura = lblMensagem->width();
+        lblDetalhe->setFixedWidth(largura);
+        const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        const int livre = (tela ? tela->availableGeometry().height() : 600) - 260 - areaTexto->sizeHint().height();
+        const int altura = std::max(lblDetalhe->heightForWidth(largura), QFontMetrics(lblDetalhe->fonte()).height());
+        if (altura <= std::max(60, livre)) {
+            lblDetalhe->setMinimumHeight(altura);
+            corpo->addWidget(lblDetalhe);
+        } else {
+            auto* rolagem = new QScrollArea(this);
+            rolagem->setObjectName(QStringLiteral("scrDetalhe"));
+            rolagem->setFrameShape(QFrame::NoFrame);
+            rolagem->setFocusPolicy(Qt::NoFocus);
+            rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            lblDetalhe->setMinimumHeight(altura);
+            lblDetalhe->setVisible(true);
+            rolagem->setWidget(lblDetalhe);
+            rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), std::max(60, livre));
+            rolagem->setVisible(false);
+            detalheVisivel_ = rolagem;
+            corpo->addWidget(rolagem);
+        }
+        if (!detalheVisivel_)
+            detalheVisivel_ = lblDetalhe;
+    }
     corpo->addLayout(rodape);
     corpo->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CaixaMensagem::ligaEventos(const MensagemInfo& info) {
     connect(btnOk, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (btnDetalhes)
+        connect(btnDetalhes, &QAbstractButton::clicked, this, [this] {
+            detalheVisivel_->setVisible(!detalheVisivel_->isVisible());
+            // The box grows or shrinks with it and stays over the window.
+            layout()->activate();
+            CentraSobre(this, parentWidget());
+        });
     // A time, in seconds, closes the box by itself.
     if (info.tempo > 0)
         QTimer::singleShot(info.tempo * 1000, this, &QDialog::accept);
