@@ -7,6 +7,7 @@
 #include "platform/os/Os.h"
 
 #include <systemd/sd-journal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <algorithm>
@@ -83,7 +84,11 @@ void RegistraFalha(const MensagemInfo& info) {
     iovec vetor[std::size(campos)];
     for (std::size_t i = 0; i < std::size(campos); ++i)
         vetor[i] = {const_cast<char*>(campos[i].data()), campos[i].size()};
-    if (sd_journal_sendv(vetor, int(std::size(campos))) >= 0)
+    // libsystemd reports success when there is no journal socket at all
+    // (ENOENT): that case is looked at here.
+    struct stat soquete{};
+    if (stat("/run/systemd/journal/socket", &soquete) == 0 && S_ISSOCK(soquete.st_mode) &&
+        sd_journal_sendv(vetor, int(std::size(campos))) >= 0)
         return;
     // No journal here (a container, a host without systemd): one line.
     std::string linha = campos[0].substr(std::strlen("MESSAGE="));
