@@ -1,5 +1,6 @@
 #include "host/wbn/ModeloPesquisa.h"
 
+#include "host/dll/Aparencia.h"
 #include "host/dll/Janela.h"
 #include "host/dll/Textos.h"
 #include "host/dll/Trad.h"
@@ -312,8 +313,8 @@ void ModeloPesquisa::ordena() {
 void ModeloPesquisa::defineCores(const QColor& fundoPar, const QColor& fundoImpar) {
     fundo_[0] = fundoPar;
     fundo_[1] = fundoImpar;
-    texto_[0] = dll::CorTextoSobre(fundoPar);
-    texto_[1] = dll::CorTextoSobre(fundoImpar);
+    texto_[0] = dll::CorLegivelSobre(fundoPar);
+    texto_[1] = dll::CorLegivelSobre(fundoImpar);
 }
 
 int ModeloPesquisa::rowCount(const QModelIndex& pai) const {

@@ -127,7 +127,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     corpo->addWidget(edtFiltro);
     corpo->addWidget(grdPesquisa, 1);
     corpo->addLayout(teclas);
-    defineFolha(cabecalho, dll::paraQColor(inCor3));
+    defineFolha(cabecalho, dll::paraQColor(inCor2), dll::paraQColor(inCor3));
     dimensiona();
     tamanhos_.lembraTamanho(size());
 }
@@ -136,7 +136,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
 // that a host's style, palette, font or style sheet cannot reach them, they
 // take a style of their own and a sheet of the list's own that names every
 // property a host's sheet could set on them.
-void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
+void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& impar, const QColor& selecao) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              edtFiltro, grdPesquisa, grdPesquisa->viewport(), grdPesquisa->horizontalHeader(),
              grdPesquisa->verticalScrollBar(), grdPesquisa->horizontalScrollBar()})
@@ -155,6 +155,11 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         " selection-color: %2; selection-background-color: %1; gridline-color: #FFFFFF;"
         " min-height: %8px; }"
         "#frmPesquisa QTableView#grdPesquisa::item { border: none; padding: 0; margin: 0; }"
+        // A sheet's colour outranks the rows' own: each row's text is named
+        // here with its background, so that it reads on it.
+        "#frmPesquisa QTableView#grdPesquisa::item:!alternate:!selected { color: #000000; background: #FFFFFF; }"
+        "#frmPesquisa QTableView#grdPesquisa::item:alternate:!selected { color: %11; background: %12; }"
+        "#frmPesquisa QTableView#grdPesquisa::item:selected { color: %2; background: %1; }"
         "#frmPesquisa QHeaderView#cabecalho { font: bold 16px \"Arial\"; background: %5;"
         " min-height: %9px; max-height: %9px; }"
         "#frmPesquisa QHeaderView::section { font: bold 16px \"Arial\"; background: %3; color: %4;"
@@ -168,13 +173,14 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         " background: none; width: 0; height: 0; }"
         "#frmPesquisa QScrollBar::add-page, #frmPesquisa QScrollBar::sub-page { background: none; border: none; }"
         "#frmPesquisa QAbstractScrollArea::corner { background: #F0F0F0; border: none; }")
-        .arg(corCss(selecao), corCss(dll::CorTextoSobre(selecao)), corCss(cabecalho),
-             corCss(dll::CorTextoSobre(cabecalho)), corCss(fundo_))
+        .arg(corCss(selecao), corCss(dll::CorLegivelSobre(selecao)), corCss(cabecalho),
+             corCss(dll::CorLegivelSobre(cabecalho)), corCss(fundo_))
         .arg(kBordaLista)
         .arg(kBarraLista)
         .arg(kAlturaCabecalho + 2 * kAlturaLinha)
         .arg(kAlturaCabecalho)
-        .arg(kSemLimite);
+        .arg(kSemLimite)
+        .arg(corCss(dll::CorLegivelSobre(impar)), corCss(impar));
     setStyleSheet(folha);
 }
 
@@ -184,6 +190,8 @@ void TfrmPesquisa::criaFiltro() {
     edtFiltro->setFont(fonteArial(22, false));
     edtFiltro->setMinimumHeight(48);
     edtFiltro->setPlaceholderText(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Digite para filtrar")));
+    edtFiltro->installEventFilter(this);
+    corrigeDica();
     edtFiltro->setClearButtonEnabled(false);
     edtFiltro->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Filtro")));
 }
@@ -200,6 +208,7 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
     grdPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPesquisa->setWordWrap(false);
     grdPesquisa->setShowGrid(false);
+    grdPesquisa->setAlternatingRowColors(true); // the sheet's colours of odd rows
     grdPesquisa->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grdPesquisa->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Uniform, fixed rows: the view never measures 100,000 of them.
@@ -215,7 +224,7 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
     QPalette pg = grdPesquisa->palette();
     for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
         pg.setColor(grupo, QPalette::Highlight, selecao);
-        pg.setColor(grupo, QPalette::HighlightedText, dll::CorTextoSobre(selecao));
+        pg.setColor(grupo, QPalette::HighlightedText, dll::CorLegivelSobre(selecao));
         pg.setColor(grupo, QPalette::Base, Qt::white);
     }
     grdPesquisa->setPalette(pg);
@@ -269,7 +278,7 @@ QGridLayout* TfrmPesquisa::criaBotoes(const QColor& cabecalho) {
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
     const QColor face = faceVisivel(cabecalho, fundo_);
-    const EstiloTecla tecla{face, dll::CorTextoSobre(face), fonteArial(22, false), kTecla};
+    const EstiloTecla tecla{face, dll::CorLegivelSobre(face), fonteArial(22, false), kTecla};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { edtFiltro->insert(QString(c)); },
                               [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});
@@ -437,7 +446,26 @@ void TfrmPesquisa::keyPressEvent(QKeyEvent* e) {
     edtFiltro->insert(QString(c));
 }
 
+// The sheet makes the placeholder its text colour at half alpha, 4:1 on
+// white: after each polish it takes a grey that reads at 4.5:1.
+void TfrmPesquisa::corrigeDica() {
+    const QColor dica(0x5F, 0x5F, 0x5F);
+    QPalette p = edtFiltro->palette();
+    if (p.color(QPalette::Active, QPalette::PlaceholderText) == dica &&
+        p.color(QPalette::Inactive, QPalette::PlaceholderText) == dica)
+        return;
+    for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(grupo, QPalette::PlaceholderText, dica);
+    edtFiltro->setPalette(p);
+}
+
 bool TfrmPesquisa::eventFilter(QObject* alvo, QEvent* e) {
+    if (alvo == edtFiltro && (e->type() == QEvent::Polish || e->type() == QEvent::PaletteChange ||
+                              e->type() == QEvent::StyleChange)) {
+        const bool r = QDialog::eventFilter(alvo, e);
+        corrigeDica();
+        return r;
+    }
     if (alvo == grdPesquisa->viewport() && e->type() == QEvent::Resize)
         lblVazio->setGeometry(grdPesquisa->viewport()->rect());
     return QDialog::eventFilter(alvo, e);

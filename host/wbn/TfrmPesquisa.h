@@ -62,7 +62,7 @@ private:
     void criaGrade(const QColor& selecao);
     void criaCabecalho();
     void criaVazio();
-    void defineFolha(const QColor& cabecalho, const QColor& selecao);
+    void defineFolha(const QColor& cabecalho, const QColor& impar, const QColor& selecao);
     QGridLayout* criaBotoes(const QColor& cabecalho); // the keys and the two big buttons
     void ligaEventos();
     void edtFiltroChange();
@@ -71,6 +71,7 @@ private:
     void Escolhe(int linhaVista);
     void moveCursor(int passos);
     void atualizaVazio();
+    void corrigeDica();
     void preparaChaves();
     void dimensiona();
 
