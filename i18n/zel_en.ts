@@ -19,6 +19,10 @@
         <source>Atenção</source>
         <translation>Attention</translation>
     </message>
+    <message>
+        <source>Detalhes</source>
+        <translation>Details</translation>
+    </message>
 </context>
 <context>
     <name>Comum</name>
@@ -368,6 +372,13 @@
     <message>
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Invalid parameter file %1</translation>
+    </message>
+</context>
+<context>
+    <name>RelFiscais</name>
+    <message>
+        <source>Nenhum menu fiscal disponível.</source>
+        <translation>No fiscal menu is available.</translation>
     </message>
 </context>
 </TS>

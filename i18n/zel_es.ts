@@ -19,6 +19,10 @@
         <source>Atenção</source>
         <translation>Atención</translation>
     </message>
+    <message>
+        <source>Detalhes</source>
+        <translation>Detalles</translation>
+    </message>
 </context>
 <context>
     <name>Comum</name>
@@ -368,6 +372,13 @@
     <message>
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Archivo de parámetros %1 no válido</translation>
+    </message>
+</context>
+<context>
+    <name>RelFiscais</name>
+    <message>
+        <source>Nenhum menu fiscal disponível.</source>
+        <translation>No hay ningún menú fiscal disponible.</translation>
     </message>
 </context>
 </TS>
