@@ -175,7 +175,8 @@ QWidget* CaixaMensagem::areaDoTexto() {
     // minimum and what the screen leaves.
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const int maxTela = tela ? tela->availableGeometry().width() - 120 : 560;
-    const int maxAltura = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
+    // The title, the buttons and the margins take the rest of the height.
+    alturaMaxima_ = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
     const int maxLargura = std::max(280, std::min(560, maxTela));
     int natural = 0;
     const QFontMetrics fm(lblMensagem->fonte());
@@ -187,18 +188,44 @@ QWidget* CaixaMensagem::areaDoTexto() {
     // no height of its own: it keeps one line's.
     const int altura = std::max(lblMensagem->heightForWidth(largura), fm.height());
     lblMensagem->setMinimumHeight(altura);
-    if (altura <= maxAltura)
+    if (!lblDetalhe && altura <= alturaMaxima_)
         return lblMensagem;
-    // A text taller than the screen scrolls, so that OK stays in reach.
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setObjectName(QStringLiteral("scrMensagem"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setFocusPolicy(Qt::NoFocus);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->viewport()->setAutoFillBackground(false);
-    rolagem->setWidget(lblMensagem);
-    rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
-    return rolagem;
+    // A text taller than the screen, or one with its detail to show, scrolls
+    // within what the screen leaves, so that OK stays in reach.
+    conteudo_ = new QWidget;
+    conteudo_->setObjectName(QStringLiteral("conteudoMensagem"));
+    auto* pilha = new QVBoxLayout(conteudo_);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(12);
+    pilha->addWidget(lblMensagem);
+    if (lblDetalhe) {
+        lblDetalhe->setFixedWidth(largura);
+        lblDetalhe->setMinimumHeight(std::max(lblDetalhe->heightForWidth(largura),
+                                              QFontMetrics(lblDetalhe->fonte()).height()));
+        pilha->addWidget(lblDetalhe);
+    }
+    rolagem_ = new QScrollArea(this);
+    rolagem_->setObjectName(QStringLiteral("scrMensagem"));
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    rolagem_->setFocusPolicy(Qt::NoFocus);
+    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem_->viewport()->setAutoFillBackground(false);
+    conteudo_->setAutoFillBackground(false);
+    rolagem_->setWidget(conteudo_);
+    larguraTexto_ = largura;
+    ajustaRolagem();
+    return rolagem_;
+}
+
+// The scrolling area as tall as its text (and the detail, when shown), up
+// to what the screen leaves.
+void CaixaMensagem::ajustaRolagem() {
+    conteudo_->layout()->activate();
+    conteudo_->adjustSize();
+    const int altura = conteudo_->sizeHint().height();
+    const bool rola = altura > alturaMaxima_;
+    rolagem_->setFixedSize(larguraTexto_ + (rola ? rolagem_->verticalScrollBar()->sizeHint().width() : 0),
+                           std::min(altura, alturaMaxima_));
 }
 
 void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
@@ -222,33 +249,6 @@ void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
     corpo->setSpacing(16);
     corpo->addLayout(cabeca);
     corpo->addWidget(areaTexto);
-    if (lblDetalhe) {
-        // As wide as the message, and no taller than the screen leaves.
-        const int largura = lblMensagem->width();
-        lblDetalhe->setFixedWidth(largura);
-        const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        const int livre = (tela ? tela->availableGeometry().height() : 600) - 260 - areaTexto->sizeHint().height();
-        const int altura = std::max(lblDetalhe->heightForWidth(largura), QFontMetrics(lblDetalhe->fonte()).height());
-        if (altura <= std::max(60, livre)) {
-            lblDetalhe->setMinimumHeight(altura);
-            corpo->addWidget(lblDetalhe);
-        } else {
-            auto* rolagem = new QScrollArea(this);
-            rolagem->setObjectName(QStringLiteral("scrDetalhe"));
-            rolagem->setFrameShape(QFrame::NoFrame);
-            rolagem->setFocusPolicy(Qt::NoFocus);
-            rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            lblDetalhe->setMinimumHeight(altura);
-            lblDetalhe->setVisible(true);
-            rolagem->setWidget(lblDetalhe);
-            rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), std::max(60, livre));
-            rolagem->setVisible(false);
-            detalheVisivel_ = rolagem;
-            corpo->addWidget(rolagem);
-        }
-        if (!detalheVisivel_)
-            detalheVisivel_ = lblDetalhe;
-    }
     corpo->addLayout(rodape);
     corpo->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -257,8 +257,9 @@ void CaixaMensagem::ligaEventos(const MensagemInfo& info) {
     connect(btnOk, &QAbstractButton::clicked, this, &QDialog::accept);
     if (btnDetalhes)
         connect(btnDetalhes, &QAbstractButton::clicked, this, [this] {
-            detalheVisivel_->setVisible(!detalheVisivel_->isVisible());
+            lblDetalhe->setVisible(!lblDetalhe->isVisible());
             // The box grows or shrinks with it and stays over the window.
+            ajustaRolagem();
             layout()->activate();
             CentraSobre(this, parentWidget());
         });

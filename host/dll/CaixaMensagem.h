@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QDialog>
 
+class QScrollArea;
+
 
 namespace dll {
 
@@ -56,7 +58,12 @@ private:
     void montaCorpo(QWidget* areaTexto);
     void ligaEventos(const MensagemInfo& info);
 
-    QWidget* detalheVisivel_ = nullptr; // the detail, or the area scrolling it
+    void ajustaRolagem();
+
+    QWidget* conteudo_ = nullptr;     // the text and the detail, in rolagem_
+    QScrollArea* rolagem_ = nullptr;
+    int alturaMaxima_ = 0;
+    int larguraTexto_ = 0;
     QColor destaque_;
     QColor fundo_;
     QColor texto_;

@@ -40,6 +40,7 @@ using dll::fonteArial;
 constexpr int kAlturaLinha = 44; // a finger's height
 constexpr QSize kTecla(52, 48);
 constexpr int kEspaco = 6;
+constexpr int kGrande = 140; // the confirm and cancel buttons' width
 constexpr int kAlturaCabecalho = 40;
 constexpr int kBordaLista = 1;  // the filter's and the list's border
 constexpr int kBarraLista = 16; // the scroll bars' thickness
@@ -115,6 +116,10 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     setObjectName(QStringLiteral("frmPesquisa"));
     setModal(true);
     const QColor cabecalho = dll::paraQColor(inCor1);
+    // The keys and the two big buttons shrink to the screen's width; the
+    // margins and gaps do not.
+    fator_ = fatorQueCabe(parentWidget(), 10 * kTecla.width() + kGrande, 10 * kEspaco + 24);
+    tecla_ = escala(kTecla, fator_);
     modelo_->defineCores(Qt::white, dll::paraQColor(inCor2));
     criaFiltro();
     criaGrade(dll::paraQColor(inCor3));
@@ -278,19 +283,23 @@ QGridLayout* TfrmPesquisa::criaBotoes(const QColor& cabecalho) {
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
     const QColor face = faceVisivel(cabecalho, fundo_);
-    const EstiloTecla tecla{face, dll::CorLegivelSobre(face), fonteArial(22, false), kTecla};
+    const EstiloTecla tecla{face, dll::CorLegivelSobre(face), fonteArial(int(22 * fator_), false), tecla_};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { edtFiltro->insert(QString(c)); },
                               [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});
 
-    const QSize grande(140, 2 * kTecla.height() + kEspaco);
+    const QSize grande(larguraGrande(), 2 * tecla_.height() + kEspaco);
     btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Confirmar")),
-                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(20, true), grande});
+                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(int(20 * fator_), true), grande});
     btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Cancelar")),
-                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(20, true), grande});
+                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(int(20 * fator_), true), grande});
     grade->addWidget(btnConfirma, 0, 10, 2, 1);
     grade->addWidget(btnCancela, 2, 10, 2, 1);
     return grade;
+}
+
+int TfrmPesquisa::larguraGrande() const {
+    return int(kGrande * fator_);
 }
 
 void TfrmPesquisa::dimensiona() {
@@ -302,27 +311,40 @@ void TfrmPesquisa::dimensiona() {
         colunas += h->sectionSize(i);
     // The list's border and scroll bar as its sheet draws them.
     const int grade = colunas + 2 * kBordaLista + kBarraLista;
-    const int teclado = 10 * kTecla.width() + 10 * kEspaco + 140;
+    const int teclado = 10 * tecla_.width() + 10 * kEspaco + larguraGrande();
     int largura = std::max(grade, teclado) + 24;
-    int altura = 48 + 40 + 8 * kAlturaLinha + 4 * kTecla.height() + 3 * kEspaco + 2 * 8 + 24;
+    int altura = 48 + 40 + 8 * kAlturaLinha + 4 * tecla_.height() + 3 * kEspaco + 2 * 8 + 24;
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (tela) {
         const QRect area = tela->availableGeometry();
         largura = std::min(largura, area.width());
         altura = std::min(altura, area.height());
     }
-    // On a screen narrower than the columns want, every column gives up the
-    // same share of its width (down to its label), so that the comanda and
-    // the consumer stand side by side without scrolling.
+    // On a screen narrower than the columns want, each column keeps its
+    // label whole (the section's padding and border beside it) and the room
+    // left is shared in proportion to what each wanted beyond that, so that
+    // every column stands in the list without scrolling; long cells elide.
     QHeaderView* cab = grdPesquisa->horizontalHeader();
     const int disponivel = largura - 24 - (grade - colunas);
     if (colunas > disponivel && colunas > 0) {
         const QFontMetrics fm(kFonteCabecalho());
-        const double fator = double(disponivel) / colunas;
         const auto& cols = modelo_->colunas();
+        std::vector<int> minimo(std::size_t(cab->count())), quer(minimo.size());
+        int somaMinimos = 0, somaExtras = 0;
         for (int i = 0; i < cab->count(); ++i) {
-            const int minimo = fm.horizontalAdvance(cols[std::size_t(i)].rotulo) + 20;
-            cab->resizeSection(i, std::max(minimo, int(cab->sectionSize(i) * fator)));
+            const auto k = std::size_t(i);
+            quer[k] = cab->sectionSize(i);
+            minimo[k] = std::min(quer[k], fm.horizontalAdvance(cols[k].rotulo) + 12);
+            somaMinimos += minimo[k];
+            somaExtras += quer[k] - minimo[k];
+        }
+        const int sobra = disponivel - somaMinimos;
+        for (int i = 0; i < cab->count(); ++i) {
+            const auto k = std::size_t(i);
+            const int largura = sobra >= 0
+                                    ? minimo[k] + int(std::int64_t(quer[k] - minimo[k]) * sobra / std::max(1, somaExtras))
+                                    : minimo[k] * disponivel / std::max(1, somaMinimos); // labels cut
+            cab->resizeSection(i, std::max(1, largura));
         }
     }
     grdPesquisa->setMinimumHeight(kAlturaCabecalho + 2 * kAlturaLinha);

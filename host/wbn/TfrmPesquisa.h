@@ -74,6 +74,7 @@ private:
     void corrigeDica();
     void preparaChaves();
     void dimensiona();
+    int larguraGrande() const;
 
     zel::TClientDataSet* cds_;
     ModeloPesquisa* modelo_ = nullptr;
@@ -81,6 +82,8 @@ private:
     int escolhido_ = 0;
     QColor fundo_;
     dll::TamanhosDoForm tamanhos_;
+    double fator_ = 1;   // the keys' share of their designed size
+    QSize tecla_;
 };
 
 } // namespace Pkg_Wbn00738

@@ -42,7 +42,10 @@ void TfrmTecladoAlfa::criaControles() {
     setModal(true);
     setFocusPolicy(Qt::StrongFocus);
 
-    const int largura = 10 * kTecla.width() + 9 * kEspaco;
+    // Margins, gaps and the window's border: what does not scale.
+    const double fator = fatorQueCabe(parentWidget(), 10 * kTecla.width(), 9 * kEspaco + 2 * 16 + 4);
+    const QSize teclaVista = escala(kTecla, fator);
+    const int largura = 10 * teclaVista.width() + 9 * kEspaco;
 
     lblTexto = new dll::TRotulo(this);
     lblTexto->setObjectName(QStringLiteral("lblTexto"));
@@ -57,7 +60,7 @@ void TfrmTecladoAlfa::criaControles() {
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
-    const EstiloTecla tecla{dll::kCorCinza, Qt::white, fonteArial(24, false), kTecla};
+    const EstiloTecla tecla{dll::kCorCinza, Qt::white, fonteArial(int(24 * fator), false), teclaVista};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { Tecla(c); }, [this] { Apaga(); }, {}});
 
