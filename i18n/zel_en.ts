@@ -211,6 +211,10 @@
         <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>Could not open the search list: no widget application runs on this thread</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Could not open the search list. Try again; if it goes on, call support.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -229,6 +233,10 @@
     <message>
         <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>Could not open the alphanumeric keyboard: no widget application runs on this thread</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Could not open the alphanumeric keyboard. Try again; if it goes on, call support.</translation>
     </message>
 </context>
 <context>

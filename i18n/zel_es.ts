@@ -211,6 +211,10 @@
         <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>No se pudo abrir la lista de búsqueda: ninguna aplicación de widgets se ejecuta en este hilo</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>No se pudo abrir la lista de búsqueda. Inténtelo de nuevo; si continúa, llame al soporte.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -229,6 +233,10 @@
     <message>
         <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>No se pudo abrir el teclado alfanumérico: ninguna aplicación de widgets se ejecuta en este hilo</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>No se pudo abrir el teclado alfanumérico. Inténtelo de nuevo; si continúa, llame al soporte.</translation>
     </message>
 </context>
 <context>

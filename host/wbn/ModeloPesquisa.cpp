@@ -252,6 +252,12 @@ private:
 
 } // namespace
 
+zel::Exception FalhaDaLista(const std::string& causa) {
+    return zel::Exception(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa. "
+                                                              "Tente de novo; se continuar, chame o suporte."),
+                          causa);
+}
+
 ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
     : QAbstractTableModel(parent), pacote_(cds.Data()), total_(pacote_.rowCount()) {
     for (const auto& campo : cds.Fields()) {
@@ -260,10 +266,9 @@ ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
         Coluna c;
         c.indice = pacote_.indexOf(campo->FieldName());
         if (c.indice < 0)
-            throw zel::Exception(dll::Formata(
-                dll::TextoTraduzido("ModeloPesquisa",
-                                    "Não foi possível mostrar a lista do dataset \"%1\": seus dados não têm o campo \"%2\""),
-                {cds.Name(), campo->FieldName()}));
+            throw FalhaDaLista(dll::Formata(dll::TextoTraduzido("ModeloPesquisa", "Não foi possível mostrar a lista do dataset "
+                                                                   "\"%1\": seus dados não têm o campo \"%2\""),
+                             {cds.Name(), campo->FieldName()}));
         c.tipo = pacote_.fields()[std::size_t(c.indice)].type;
         c.rotulo = zel::paraQString(campo->DisplayLabel());
         c.largura = campo->DisplayWidth();

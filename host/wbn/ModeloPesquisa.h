@@ -4,6 +4,7 @@
 // by a filter as the operator types.
 
 #include "platform/cds/DataPacket.h"
+#include "platform/core/Exception.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,6 +16,10 @@
 namespace zel { class TClientDataSet; }
 
 namespace Pkg_Wbn00738 {
+
+// The pick list's failure as the operator reads it (what could not be done,
+// what to do next), causa, the technical reason, as its detail.
+zel::Exception FalhaDaLista(const std::string& causa);
 
 class ModeloPesquisa : public QAbstractTableModel {
 public:

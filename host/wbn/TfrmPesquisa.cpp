@@ -77,9 +77,9 @@ QStyle* estiloProprio() {
 
 zel::TClientDataSet& exigeAberto(zel::TClientDataSet* cds) {
     if (!cds)
-        throw zel::Exception(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado"));
+        throw FalhaDaLista(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado"));
     if (!cds->Active())
-        throw zel::Exception(dll::Formata(
+        throw FalhaDaLista(dll::Formata(
             dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: o dataset \"%1\" não está aberto"),
             {cds->Name()}));
     return *cds;
@@ -509,7 +509,7 @@ void TfrmPesquisa::showEvent(QShowEvent* e) {
 bool PesquisaPadrao(zel::TClientDataSet* cds, int /*inOpcao*/, const std::string& /*stMultiSelecao*/,
                     int inCor1, int inCor2, int inCor3, int inCor5, int /*inReserva*/) {
     if (!dll::PodeMostrarJanelas())
-        throw zel::Exception(dll::TextoTraduzido(
+        throw FalhaDaLista(dll::TextoTraduzido(
             "TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread"));
     QPointer<TfrmPesquisa> form = new TfrmPesquisa(cds, inCor1, inCor2, inCor3, inCor5, dll::JanelaAtiva());
     const bool escolheu = form->Executa();

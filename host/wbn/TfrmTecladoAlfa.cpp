@@ -162,8 +162,11 @@ void TfrmTecladoAlfa::showEvent(QShowEvent* e) {
 std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascarado,
                                       int /*inReserva1*/, int /*inReserva2*/) {
     if (!dll::PodeMostrarJanelas())
-        throw zel::Exception(dll::TextoTraduzido(
-            "TfrmTecladoAlfa", "Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread"));
+        throw zel::Exception(
+            dll::TextoTraduzido("TfrmTecladoAlfa", "Não foi possível abrir o teclado alfanumérico. "
+                                                   "Tente de novo; se continuar, chame o suporte."),
+            dll::TextoTraduzido("TfrmTecladoAlfa",
+                                "Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread"));
     QPointer<TfrmTecladoAlfa> form = new TfrmTecladoAlfa(stTexto, boMascarado, dll::JanelaAtiva());
     const std::string texto = form->Executa();
     delete form.data();

@@ -375,7 +375,10 @@ TEST(pesquisa, a_dataset_that_is_missing_or_closed_is_a_clear_error) {
         Pesquisa(&fechado, 0, "N", kCor1, kCor2, kCor3, kCor5, 0);
         ADD_FAILURE() << "a closed dataset was shown";
     } catch (const zel::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("cdsFechado"), std::string::npos) << e.what();
+        // The operator reads what failed and what to do; the dataset's name
+        // is for support.
+        EXPECT_NE(std::string(e.what()).find("Tente de novo"), std::string::npos) << e.what();
+        EXPECT_NE(e.detail().find("cdsFechado"), std::string::npos) << e.detail();
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
