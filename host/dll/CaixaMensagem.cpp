@@ -210,8 +210,8 @@ QWidget* CaixaMensagem::areaDoTexto() {
     rolagem_->setFocusPolicy(Qt::NoFocus);
     rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagem_->viewport()->setAutoFillBackground(false);
-    conteudo_->setAutoFillBackground(false);
     rolagem_->setWidget(conteudo_);
+    conteudo_->setAutoFillBackground(false); // setWidget turned it on: the box's white shows
     larguraTexto_ = largura;
     ajustaRolagem();
     return rolagem_;
