@@ -224,6 +224,9 @@ void CaixaMensagem::ajustaRolagem() {
     conteudo_->adjustSize();
     const int altura = conteudo_->sizeHint().height();
     const bool rola = altura > alturaMaxima_;
+    // A text that fits shows no bar: a bar shown while the area catches up
+    // with its new height would take the text's width.
+    rolagem_->setVerticalScrollBarPolicy(rola ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     rolagem_->setFixedSize(larguraTexto_ + (rola ? rolagem_->verticalScrollBar()->sizeHint().width() : 0),
                            std::min(altura, alturaMaxima_));
 }

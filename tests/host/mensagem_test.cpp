@@ -165,7 +165,8 @@ TEST(caixa_mensagem, the_detail_waits_behind_its_button) {
     const std::string frase = "N\xE3o foi poss\xEDvel buscar as comandas. Verifique a conex\xE3o com o servidor e tente novamente.";
     const std::string detalhe = "could not connect to server: Connection refused (0x274D) /var/run/postgresql";
     GravadorMensagens gravador; // the box is shown here, by hand
-    bool escondido = false, mostrado = false, escondeDeNovo = false, naTela = false, semDetalheNoTexto = false;
+    bool escondido = false, mostrado = false, escondeDeNovo = false, naTela = false, semDetalheNoTexto = false,
+         inteiros = false;
     QString textoDetalhe, rotulo;
     quandoModal([&](QWidget* w) {
         auto* caixa = static_cast<CaixaMensagem*>(w);
@@ -175,6 +176,9 @@ TEST(caixa_mensagem, the_detail_waits_behind_its_button) {
         escondido = !caixa->lblDetalhe->isVisible();
         QTest::mouseClick(caixa->btnDetalhes, Qt::LeftButton);
         mostrado = caixa->lblDetalhe->isVisible();
+        // Both stand whole in the box: nothing clipped by a scroll bar.
+        inteiros = caixa->lblMensagem->visibleRegion().boundingRect() == caixa->lblMensagem->rect() &&
+                   caixa->lblDetalhe->visibleRegion().boundingRect() == caixa->lblDetalhe->rect();
         textoDetalhe = caixa->lblDetalhe->text();
         const QRect tela = w->screen()->availableGeometry();
         naTela = tela.contains(w->frameGeometry()) &&
@@ -188,6 +192,7 @@ TEST(caixa_mensagem, the_detail_waits_behind_its_button) {
     EXPECT_TRUE(semDetalheNoTexto);
     EXPECT_TRUE(escondido);
     EXPECT_TRUE(mostrado);
+    EXPECT_TRUE(inteiros);
     EXPECT_EQ(textoDetalhe.remove(QChar(0x200B)).toStdString(), detalhe);
     EXPECT_TRUE(naTela);
     EXPECT_TRUE(escondeDeNovo);
