@@ -15,10 +15,9 @@ class TLabel : public dll::TRotulo {
 public:
     explicit TLabel(QWidget* parent = nullptr);
 
-    // The text as Windows-1252 bytes, as the module keeps it: the label's
-    // own text, whoever wrote it (the translation writes through QLabel).
+    // The text as Windows-1252 bytes, as the module keeps it.
     void setCaption(const std::string& caption);
-    std::string Caption() const;
+    const std::string& Caption() const { return caption_; }
 
     void setAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
@@ -30,6 +29,7 @@ public:
 
 private:
     void ajustaTamanho();
+    std::string caption_;
     bool autoSize_ = false;
 };
 

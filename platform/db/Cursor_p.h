@@ -30,12 +30,9 @@ class QSqlDatabase;
 
 namespace zel::db_p {
 
-class PgSession;
-
 // A statement that failed; the text is the driver's.
 struct CursorError {
     QString text;
-    bool timedOut = false; // not answered in time
 };
 
 class Cursor {
@@ -114,7 +111,7 @@ private:
 class CursorPg final : public Cursor {
 public:
     // sql holds $1, $2... placeholders.
-    CursorPg(PgSession* session, const QString& sql, std::size_t parameters);
+    CursorPg(pg_conn* conn, const QString& sql, std::size_t parameters);
     ~CursorPg() override;
     void bind(int i, const std::optional<std::string>& value) override;
     void exec() override;
@@ -131,7 +128,7 @@ private:
     std::string_view raw(int c) const;
     QString decode(std::string_view bytes) const;
     void describe();
-    PgSession* session_;
+    pg_conn* conn_;
     pg_result* res_ = nullptr;
     bool utf8_ = true;                  // the session's client encoding; else Windows-1252 bytes
     std::string sql_;                   // in the client encoding
@@ -145,8 +142,7 @@ private:
 // Readies a new session for the cursors: a PostgreSQL database in SQL_ASCII
 // holds the Windows-1252 bytes that older stations wrote, so its session
 // speaks WIN1252 and those bytes travel as stored. CursorError when the
-// session refuses. The server's encoding comes with the start-up: only
-// such a database costs a statement.
-void prepareSession(PgSession& session);
+// session refuses.
+void prepareSession(const QSqlDatabase& db);
 
 } // namespace zel::db_p
