@@ -1,7 +1,7 @@
 #include "client/Cli_Vmk00461.h"
 
 #include "client/AplicacaoQt.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "host/dll/Janela.h"
 #include "host/dll/Mensagem.h"
@@ -40,48 +40,24 @@ QWidget* janelaDoHost() {
 }
 
 // A call made while another keypad is open (a host timer or scanner event
-// running inside its modal loop) sets the outer call's globals and reader
-// aside and gives them back when it returns: the outer reader is closed
+// running inside its modal loop): the outer keypad's reader is closed
 // meanwhile, so that it neither delivers a card to the inner keypad nor is
-// freed by it.
+// freed by it, and the globals show the outer keypad again afterwards.
 class ChamadaExterna {
 public:
-    ChamadaExterna()
-        : ativa_(frmTecladoGenerico != nullptr),
-          dialogo_(frmTecladoGenerico),
-          cartao_(cartaoMifare),
-          mifare_(boMifare) {
-        if (!ativa_)
-            return;
-        leitorAberto_ = cartao_ && cartao_->IsReaderOpen();
-        if (leitorAberto_)
-            cartao_->Close();
-        cartaoMifare = nullptr;
+    ChamadaExterna() : externo_(frmTecladoGenerico) {
+        if (externo_)
+            privado(*externo_).suspendeCartao();
     }
     ~ChamadaExterna() {
-        if (!ativa_)
-            return;
-        frmTecladoGenerico = dialogo_.data();
-        cartaoMifare = cartao_.data();
-        boMifare = mifare_;
-        if (leitorAberto_ && cartao_) {
-            try {
-                cartao_->Open();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "cannot reopen the card reader of the keypad below: %s\n",
-                             e.what());
-            }
-        }
+        if (externo_)
+            privado(*externo_).retomaCartao();
     }
     ChamadaExterna(const ChamadaExterna&) = delete;
     ChamadaExterna& operator=(const ChamadaExterna&) = delete;
 
 private:
-    const bool ativa_;
-    QPointer<TfrmTecladoGenerico> dialogo_;
-    QPointer<Pkg_Wbn00738::TPCSCConnector> cartao_;
-    const bool mifare_;
-    bool leitorAberto_ = false;
+    const QPointer<TfrmTecladoGenerico> externo_;
 };
 
 // Opens the dialog over the host's window without making it its child (a
@@ -97,7 +73,7 @@ void prendeAoHost(TfrmTecladoGenerico* dlg, QWidget* host) {
         if (QWindow* w = dlg->windowHandle())
             w->setTransientParent(host->window()->windowHandle());
         QObject::connect(host->window(), &QObject::destroyed, dlg,
-                         &TfrmTecladoGenerico::abandonaPeloHost);
+                         [dlg] { privado(*dlg).abandonaPeloHost(); });
     }
 }
 
@@ -126,18 +102,15 @@ bool TecladoNumerico(std::string& stRetorno, const std::string& stCabecalho,
         prendeAoHost(dlg, host);
         dlg->exec();
         dlg->FormClose(dlg);
-        const TCamposTeclado& f = dlg->campos();
-        if (!dlg->abandonado()) {
-            resultado = f.boConfirmado;
-            // The value follows the masking set-up left in force: with the
-            // header "Código NSU" masking is off and the typed value is
-            // handed back.
-            stRetorno = f.boMascarado ? f.stValorOculto : f.stValor;
+        const auto& d = privado(*dlg);
+        if (!d.abandonado()) {
+            resultado = d.entrada->confirmado();
+            stRetorno = d.entrada->retorno();
         }
     } catch (const std::exception& e) {
         resultado = false;
         if (dlg)
-            dlg->liberaCartaoDaFalha();
+            privado(*dlg).libera();
         try {
             dll::Mensagem(e.what(), "", "N", "N", dll::tmErro, "", "002", 0, nullptr);
         } catch (...) {

@@ -5,7 +5,7 @@
 #include "client/GlifosTeclado.h"
 #include "client/TLabel.h"
 #include "client/TShape.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "host/dll/Acessivel.h"
 #include "host/dll/TBlendedBitBtn.h"
@@ -88,79 +88,82 @@ dll::TBlendedBitBtn* teclaGlifo(QWidget* pai, const char* nome, int x, int y,
 
 } // namespace
 
-void TfrmTecladoGenerico::criaComponentes() {
-    setObjectName(QStringLiteral("frmTecladoGenerico"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(271, 375);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
+void TfrmTecladoGenericoPrivado::criaComponentes() {
+    TfrmTecladoGenerico* const f = q;
+    f->setObjectName(QStringLiteral("frmTecladoGenerico"));
+    f->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    f->setFixedSize(271, 375);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
     pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    f->setPalette(pal);
     QFont padrao(QStringLiteral("MS Sans Serif"));
     padrao.setPixelSize(11);
-    setFont(padrao);
-    setFocusPolicy(Qt::StrongFocus);
+    f->setFont(padrao);
+    f->setFocusPolicy(Qt::StrongFocus);
 
-    Shape1 = new TShape(this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(0, 0, 271, 375);
-    Shape1->setBrushColor(Qt::white);
-    Shape1->setPen(kLaranja, 2);
+    f->Shape1 = new TShape(f);
+    f->Shape1->setObjectName(QStringLiteral("Shape1"));
+    f->Shape1->setGeometry(0, 0, 271, 375);
+    f->Shape1->setBrushColor(Qt::white);
+    f->Shape1->setPen(kLaranja, 2);
 
-    lblTitulo = rotulo(this, "lblTitulo", 10, 40, 172, 16, "Informe o n\xFAmero da mesa",
+    f->lblTitulo = rotulo(f, "lblTitulo", 10, 40, 172, 16, "Informe o n\xFAmero da mesa",
                        fonte("Arial", 13, true), Qt::black, Qt::AlignLeft, true);
-    lblInfo = rotulo(this, "lblInfo", 13, 62, 249, 28, "", fonte("Arial", 13, true), kCinza,
-                     Qt::AlignLeft, false);
+    f->lblInfo = rotulo(f, "lblInfo", 13, 62, 249, 28, "", fonte("Arial", 13, true), kCinza,
+                        Qt::AlignLeft, false);
+    // What was typed last stays in sight when the value outgrows the display.
+    f->lblInfo->setMostraFim(true);
     // Right-aligned and sized to its text, keeping its right edge at 264.
-    lblCodTela = rotulo(this, "lblCodTela", 264 - 138, 358, 138, 14,
+    f->lblCodTela = rotulo(f, "lblCodTela", 264 - 138, 358, 138, 14,
                         "F1 - Menu Fiscal - Vmk00461", fonte("Arial", 11, false), kCinza,
                         Qt::AlignRight, true);
 
-    spbPesqCons = botao(this, "spbPesqCons", 192, 37, 75, 58, kLaranja);
-    spbPesqCons->setFont(fonte("Tahoma", 11, true));
-    spbPesqCons->setText(QStringLiteral("Alt + C"));
-    spbPesqCons->setGlyph(glifo(Glifo::Lupa, false));
-    spbPesqCons->setGlyphDisabled(glifo(Glifo::Lupa, true));
-    spbPesqCons->setGlyphLayout(dll::TBlendedBitBtn::GlyphLayout::Top);
-    spbPesqCons->setMargin(5);
-    spbPesqCons->setSpacing(0);
-    spbPesqCons->setHint(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Pesquisar comanda / consumidor")));
+    f->spbPesqCons = botao(f, "spbPesqCons", 192, 37, 75, 58, kLaranja);
+    f->spbPesqCons->setFont(fonte("Tahoma", 11, true));
+    f->spbPesqCons->setText(QStringLiteral("Alt + C"));
+    f->spbPesqCons->setGlyph(glifo(Glifo::Lupa, false));
+    f->spbPesqCons->setGlyphDisabled(glifo(Glifo::Lupa, true));
+    f->spbPesqCons->setGlyphLayout(dll::TBlendedBitBtn::GlyphLayout::Top);
+    f->spbPesqCons->setMargin(5);
+    f->spbPesqCons->setSpacing(0);
+    f->spbPesqCons->setHint(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Pesquisar comanda / consumidor")));
 
-    lblCabec = rotulo(this, "lblCabec", 4, 8, 263, 25, "Informe o n\xFAmero da mesa",
+    f->lblCabec = rotulo(f, "lblCabec", 4, 8, 263, 25, "Informe o n\xFAmero da mesa",
                       fonte("Arial", 16, true), Qt::black, Qt::AlignHCenter, false);
 
-    sbtPonto = tecla(this, "sbtPonto", 93, 304, ".", 0);
-    sbt1 = tecla(this, "sbt1", 18, 104, "1", 49);
-    sbt2 = tecla(this, "sbt2", 93, 104, "2", 50);
-    sbt3 = tecla(this, "sbt3", 168, 104, "3", 51);
-    sbt6 = tecla(this, "sbt6", 168, 154, "6", 54);
-    sbt5 = tecla(this, "sbt5", 93, 154, "5", 53);
-    sbt4 = tecla(this, "sbt4", 18, 154, "4", 52);
-    sbt7 = tecla(this, "sbt7", 18, 204, "7", 55);
-    sbt8 = tecla(this, "sbt8", 93, 204, "8", 56);
-    sbtVirgula = tecla(this, "sbtVirgula", 93, 254, ",", 0);
-    sbtCorrigir = teclaGlifo(this, "sbtCorrigir", 168, 254, kCinza, Glifo::Corrigir);
-    sbtEnter = teclaGlifo(this, "sbtEnter", 168, 304, kVerde, Glifo::Confirma);
-    sbtSenha = teclaGlifo(this, "sbtSenha", 93, 304, kCinza, Glifo::Teclado);
-    sbt0 = tecla(this, "sbt0", 18, 254, "0", 48);
-    sbtSair = teclaGlifo(this, "sbtSair", 18, 304, kVermelho, Glifo::Sair);
-    sbt9 = tecla(this, "sbt9", 168, 204, "9", 57);
+    f->sbtPonto = tecla(f, "sbtPonto", 93, 304, ".", 0);
+    f->sbt1 = tecla(f, "sbt1", 18, 104, "1", 49);
+    f->sbt2 = tecla(f, "sbt2", 93, 104, "2", 50);
+    f->sbt3 = tecla(f, "sbt3", 168, 104, "3", 51);
+    f->sbt6 = tecla(f, "sbt6", 168, 154, "6", 54);
+    f->sbt5 = tecla(f, "sbt5", 93, 154, "5", 53);
+    f->sbt4 = tecla(f, "sbt4", 18, 154, "4", 52);
+    f->sbt7 = tecla(f, "sbt7", 18, 204, "7", 55);
+    f->sbt8 = tecla(f, "sbt8", 93, 204, "8", 56);
+    f->sbtVirgula = tecla(f, "sbtVirgula", 93, 254, ",", 0);
+    f->sbtCorrigir = teclaGlifo(f, "sbtCorrigir", 168, 254, kCinza, Glifo::Corrigir);
+    f->sbtEnter = teclaGlifo(f, "sbtEnter", 168, 304, kVerde, Glifo::Confirma);
+    f->sbtSenha = teclaGlifo(f, "sbtSenha", 93, 304, kCinza, Glifo::Teclado);
+    f->sbt0 = tecla(f, "sbt0", 18, 254, "0", 48);
+    f->sbtSair = teclaGlifo(f, "sbtSair", 18, 304, kVermelho, Glifo::Sair);
+    f->sbt9 = tecla(f, "sbt9", 168, 204, "9", 57);
 
     // What a screen reader says for the keys that show a glyph or a sign,
     // and for the display.
-    sbtPonto->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Ponto")));
-    sbtVirgula->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Vírgula")));
-    sbtCorrigir->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Corrigir")));
-    sbtEnter->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Confirmar")));
-    sbtSenha->setAccessibleName(
+    f->sbtPonto->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Ponto")));
+    f->sbtVirgula->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Vírgula")));
+    f->sbtCorrigir->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Corrigir")));
+    f->sbtEnter->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Confirmar")));
+    f->sbtSenha->setAccessibleName(
         catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Teclado alfanumérico")));
-    sbtSair->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Cancelar")));
-    spbPesqCons->setAccessibleName(spbPesqCons->Hint());
-    dll::TornaDisplay(lblInfo, catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Valor digitado")));
+    f->sbtSair->setAccessibleName(catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Cancelar")));
+    f->spbPesqCons->setAccessibleName(f->spbPesqCons->Hint());
+    dll::TornaDisplay(f->lblInfo, catalogado(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Valor digitado")));
 
-    msgPadrao = new dll::TMessages(this);
-    msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
-    msgPadrao->Messages = {
+    f->msgPadrao = new dll::TMessages(f);
+    f->msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
+    f->msgPadrao->Messages = {
         linha("VALOR_INVALIDO", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Valor inválido.")),
         linha("Sair", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Sair")),
         linha("Corrigir", QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Corrigir")),
@@ -173,8 +176,8 @@ void TfrmTecladoGenerico::criaComponentes() {
                                                "DDD inválido. Informe um código de área válido no Brasil.")),
     };
 
-    cdsParametrosZel = new zel::TClientDataSet("cdsParametrosZel");
-    cdsConsComan = new zel::TClientDataSet("cdsConsComan");
+    f->cdsParametrosZel = new zel::TClientDataSet("cdsParametrosZel");
+    f->cdsConsComan = new zel::TClientDataSet("cdsConsComan");
     // The comanda list record: name, size, display label, width, visible.
     using zel::FieldType;
     const zel::FieldDecl kRegistro[] = {
@@ -189,7 +192,7 @@ void TfrmTecladoGenerico::criaComponentes() {
         {"CDTIPOCONS", FieldType::String, 2, rotuloCampo(QT_TRANSLATE_NOOP("TfrmTecladoGenerico", "Tipo")), 2, true},
     };
     for (const auto& campo : kRegistro)
-        cdsConsComan->AddPersistentField(campo);
+        f->cdsConsComan->AddPersistentField(campo);
 }
 
 } // namespace Cli_Vmk00461

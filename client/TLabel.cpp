@@ -13,13 +13,15 @@ TLabel::TLabel(QWidget* parent) : TRotulo(parent) {
 }
 
 void TLabel::setCaption(const std::string& caption) {
-    const bool mudou = caption != caption_;
-    caption_ = caption;
-    setText(zel::paraQString(caption));
+    const QString texto = zel::paraQString(caption);
+    const bool mudou = texto != text();
+    setText(texto);
     ajustaTamanho();
     if (mudou)
         dll::AvisaValorMudou(this);
 }
+
+std::string TLabel::Caption() const { return zel::paraWin1252(text()); }
 
 void TLabel::setAutoSize(bool autoSize) {
     autoSize_ = autoSize;

@@ -15,9 +15,10 @@ class TLabel : public dll::TRotulo {
 public:
     explicit TLabel(QWidget* parent = nullptr);
 
-    // The text as Windows-1252 bytes, as the module keeps it.
+    // The text as Windows-1252 bytes, as the module keeps it: the label's
+    // own text, whoever wrote it (the translation writes through QLabel).
     void setCaption(const std::string& caption);
-    const std::string& Caption() const { return caption_; }
+    std::string Caption() const;
 
     void setAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
@@ -29,7 +30,6 @@ public:
 
 private:
     void ajustaTamanho();
-    std::string caption_;
     bool autoSize_ = false;
 };
 

@@ -6,7 +6,7 @@
 #include "client/NumeroLocal.h"
 #include "client/TLabel.h"
 #include "client/Telefone.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "host/dll/Mensagem.h"
 #include "host/dll/TMessages.h"
@@ -28,34 +28,45 @@ std::string valorDeveSerInformado() {
 }
 
 void TfrmTecladoGenerico::sbtEnterClick(QObject*) {
-    if (f_.stMsgVazio != "X") {
-        if (dll::EmptyString(display())) {
-            recusa(f_.stMsgVazio == "MFe" ? valorDeveSerInformado() : f_.stMsgVazio, dll::tmAviso,
-                   f_.stIdEsquema, &TfrmTecladoGenerico::limpaValor);
-        }
-        if (!f_.boMascarado && !f_.boTelefone && !boMifare && f_.stMsgVazio != "MFe" &&
-            !ehNumero(display())) {
-            recusa(traduzido(msgPadrao->Msg("VALOR_INVALIDO")), dll::tmAviso, f_.stIdEsquema,
-                   &TfrmTecladoGenerico::limpaValor);
-        }
-    }
-    if (lblCabec->Caption() == "C\xF3" "digo NSU" && dll::EmptyString(display())) {
-        recusa(traduzido(msgPadrao->Msg("NSU_N_INF")), dll::tmAviso, f_.stIdEsquema, nullptr);
-    }
-    f_.boConfirmado = true;
-    f_.stValor = f_.boMascarado ? f_.stValorOculto : display();
-    if (boMifare)
-        consultaCartao();
-    if (f_.boTelefone) {
-        const std::string chave = falhaTelefone(f_.stTelefone, f_.boCelular);
-        if (!chave.empty())
-            recusa(traduzido(msgPadrao->Msg(chave)), dll::tmErro, "", &TfrmTecladoGenerico::limpaTelefone);
-        f_.stValor = f_.stTelefone;
-    }
+    using Recusa = EntradaTeclado::Recusa;
+    if (const Recusa r = d->entrada->confere(d->deCartao()); r != Recusa::Nenhuma)
+        d->recusa(r);
+    if (d->deCartao())
+        d->consultaCartao();
+    d->concluiConfirma();
+}
+
+void TfrmTecladoGenericoPrivado::concluiConfirma() {
+    using Recusa = EntradaTeclado::Recusa;
+    if (const Recusa r = entrada->confereTelefone(); r != Recusa::Nenhuma)
+        recusa(r);
     fecha();
 }
 
-void TfrmTecladoGenerico::consultaCartao() {
+void TfrmTecladoGenericoPrivado::recusa(EntradaTeclado::Recusa r) {
+    using Recusa = EntradaTeclado::Recusa;
+    const auto limpa = [this, r] { altera([r](EntradaTeclado& e) { e.limpa(r); }); };
+    const std::string& esquema = estacao.stIdEsquema;
+    switch (r) {
+    case Recusa::Vazio:
+        recusa(modo.mfe ? valorDeveSerInformado() : argumentos.msgVazio, dll::tmAviso, esquema, limpa);
+    case Recusa::NaoNumero:
+        recusa(traduzido(q->msgPadrao->Msg("VALOR_INVALIDO")), dll::tmAviso, esquema, limpa);
+    case Recusa::NsuVazio:
+        recusa(traduzido(q->msgPadrao->Msg("NSU_N_INF")), dll::tmAviso, esquema, nullptr);
+    case Recusa::Telefone:
+    case Recusa::TelefoneCelular:
+    case Recusa::TelefoneDdd:
+        recusa(traduzido(q->msgPadrao->Msg(chaveTelefone(r))), dll::tmErro, "", limpa);
+    case Recusa::CancelaMfe:
+        recusa(valorDeveSerInformado(), dll::tmAviso, esquema, limpa);
+    case Recusa::Nenhuma:
+        break;
+    }
+    zel::Abort();
+}
+
+void TfrmTecladoGenericoPrivado::consultaCartao() {
     using namespace Srv_Vmk00461;
     try {
         moduloDeDados().adcTecladoGenerico->SetConnected(true);
@@ -67,56 +78,36 @@ void TfrmTecladoGenerico::consultaCartao() {
                                 "Não foi possível conectar ao banco de dados para consultar a comanda do cartão") +
             ": " + e.what());
     }
-    const ComandaMifare r = consultaComandaMifare(zel::paraQString(f_.stValor));
+    const ComandaMifare r = consultaComandaMifare(zel::paraQString(entrada->valor()));
     if (!r.ok)
         falhaConsultaCartao(r.texto);
-    f_.stValor = r.texto;
-    // In masked entry the hidden value is what the call hands back.
-    if (f_.boMascarado)
-        f_.stValorOculto = r.texto;
+    entrada->tomaComanda(r.texto);
 }
 
-void TfrmTecladoGenerico::falhaConsultaCartao(const std::string& erro) {
+void TfrmTecladoGenericoPrivado::falhaConsultaCartao(const std::string& erro) {
     // A failed lookup is never confirmed: the error is shown, no card
     // identifier is left on display, and the dialog waits for a new card or
     // a typed comanda.
-    f_.boConfirmado = false;
-    boMifare = false;
-    recusa(erro, dll::tmErro, f_.stIdEsquema, &TfrmTecladoGenerico::limpaCartao);
+    defineMifare(false);
+    recusa(erro, dll::tmErro, estacao.stIdEsquema, [this] {
+        altera([](EntradaTeclado& e) { e.limpaCartao(); });
+        defineMifare(false);
+    });
 }
 
-void TfrmTecladoGenerico::recusa(const std::string& texto, int tipo, const std::string& esquema,
-                                 void (TfrmTecladoGenerico::*limpa)()) {
+void TfrmTecladoGenericoPrivado::recusa(const std::string& texto, int tipo,
+                                        const std::string& esquema,
+                                        const std::function<void()>& limpa) {
     mostra(texto, tipo, esquema);
     if (limpa)
-        (this->*limpa)();
+        limpa();
     zel::Abort();
 }
 
-void TfrmTecladoGenerico::limpaValor() {
-    limpaDisplay();
-    f_.stValorOculto.clear();
-}
-
-void TfrmTecladoGenerico::limpaTelefone() {
-    limpaDisplay();
-    f_.stTelefone.clear();
-}
-
-void TfrmTecladoGenerico::limpaCartao() {
-    // No card identifier is left on display, nor in the hidden value.
-    limpaDisplay();
-    if (f_.boMascarado)
-        f_.stValorOculto.clear();
-    boMifare = false;
-}
-
 void TfrmTecladoGenerico::sbtSairClick(QObject*) {
-    f_.boConfirmado = false;
-    f_.stValor = dll::iif<std::string>(f_.boTelefone, "", "0");
-    if (f_.stMsgVazio == "MFe")
-        recusa(valorDeveSerInformado(), dll::tmAviso, f_.stIdEsquema, &TfrmTecladoGenerico::limpaValor);
-    fecha();
+    if (const auto r = d->entrada->cancela(); r != EntradaTeclado::Recusa::Nenhuma)
+        d->recusa(r);
+    d->fecha();
 }
 
 } // namespace Cli_Vmk00461

@@ -5,7 +5,7 @@
 #include "client/Cli_Vmk00461.h"
 #include "client/NumeroLocal.h"
 #include "client/TLabel.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "host/dll/Trad.h"
 #include "host/dll/TBlendedBitBtn.h"
@@ -13,23 +13,6 @@
 #include "host/wbn/Rotinas.h"
 
 namespace Cli_Vmk00461 {
-
-namespace {
-
-bool ehDigito(char c) { return c >= '0' && c <= '9'; }
-
-// The length limit: a negative one sets no bound; a display already longer
-// than a non-negative one takes no further digit.
-bool noLimite(std::size_t tamanho, int limite) {
-    return limite >= 0 && tamanho >= std::size_t(limite);
-}
-
-void tiraUltimo(std::string& s) {
-    if (!s.empty())
-        s.pop_back();
-}
-
-} // namespace
 
 void TfrmTecladoGenerico::FormKeyDown(QObject*, Word& Key, TShiftState Shift) {
     const bool soAlt = Shift == ssAlt;
@@ -45,7 +28,7 @@ void TfrmTecladoGenerico::FormKeyDown(QObject*, Word& Key, TShiftState Shift) {
         sbtSairClick(sbtSair);
     if (Key == 'C' && soAlt)
         spbPesqConsClick(spbPesqCons);
-    if (Key == VK_F1 && f_.boUtilizaImpFis) {
+    if (Key == VK_F1 && d->estacao.boUtilizaImpFis) {
         if (!Pkg_Wbn00738::RelFiscais)
             throw zel::Exception(dll::TextoTraduzido("TfrmTecladoGenerico", "Não há menu fiscal registrado."));
         Pkg_Wbn00738::RelFiscais();
@@ -53,41 +36,7 @@ void TfrmTecladoGenerico::FormKeyDown(QObject*, Word& Key, TShiftState Shift) {
 }
 
 void TfrmTecladoGenerico::FormKeyPress(QObject*, char& Key) {
-    const std::string& atual = display();
-    if (ehDigito(Key)) {
-        if (f_.boMascarado) {
-            if (noLimite(atual.size(), f_.inTamanho)) {
-                Key = 0;
-                return;
-            }
-            f_.stValorOculto.push_back(Key);
-            defineDisplay(atual + '*');
-        } else if (f_.boTelefone) {
-            if (noLimite(f_.stTelefone.size(), f_.inTamanho))
-                return;
-            f_.stTelefone.push_back(Key);
-            defineDisplay(FormataTelefone(f_.stTelefone));
-        } else {
-            if (noLimite(atual.size(), f_.inTamanho)) {
-                Key = 0;
-                return;
-            }
-            defineDisplay(atual + Key);
-        }
-        return;
-    }
-    if (!sbtVirgula->isEnabled() && !sbtPonto->isEnabled())
-        return;
-    const auto u = static_cast<unsigned char>(Key);
-    if (u == 8 || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == 199 || u == 231)
-        return;
-    // Every other character is a separator key.
-    Key = separadorDecimal();
-    if (atual.find(Key) != std::string::npos) {
-        Key = 0;
-        return;
-    }
-    defineDisplay(atual + Key);
+    d->altera([&](EntradaTeclado& e) { Key = e.digita(Key, separadorDecimal()); });
 }
 
 void TfrmTecladoGenerico::sbt1Click(QObject* Sender) {
@@ -99,26 +48,15 @@ void TfrmTecladoGenerico::sbt1Click(QObject* Sender) {
 }
 
 void TfrmTecladoGenerico::sbtVirgulaClick(QObject*) {
-    defineDisplay(display() + separadorDecimal());
+    d->altera([](EntradaTeclado& e) { e.separador(separadorDecimal()); });
 }
 
 void TfrmTecladoGenerico::sbtPontoClick(QObject*) {
-    defineDisplay(display() + separadorDecimal());
+    d->altera([](EntradaTeclado& e) { e.separador(separadorDecimal()); });
 }
 
 void TfrmTecladoGenerico::sbtCorrigirClick(QObject*) {
-    std::string texto = display();
-    if (f_.boMascarado) {
-        tiraUltimo(texto);
-        tiraUltimo(f_.stValorOculto);
-        defineDisplay(texto);
-    } else if (f_.boTelefone) {
-        tiraUltimo(f_.stTelefone);
-        defineDisplay(FormataTelefone(f_.stTelefone));
-    } else {
-        tiraUltimo(texto);
-        defineDisplay(texto);
-    }
+    d->altera([](EntradaTeclado& e) { e.apaga(); });
 }
 
 void TfrmTecladoGenerico::sbtSenhaClick(QObject*) {
@@ -127,15 +65,10 @@ void TfrmTecladoGenerico::sbtSenhaClick(QObject*) {
             dll::TextoTraduzido("TfrmTecladoGenerico", "Não há teclado alfanumérico registrado."));
     // In masked entry the keyboard edits the hidden value itself (and shows
     // it masked): the display's asterisks stand for it, they are not it.
-    const std::string dado = f_.boMascarado ? f_.stValorOculto : display();
-    f_.stValorOculto = Pkg_Wbn00738::TecladoAlfaNumerico(dado, f_.boMascarado, 0, 0);
-    if (lblCabec->Caption() == "C\xF3" "digo NSU" && f_.inTamanho >= 0 &&
-        f_.stValorOculto.size() > std::size_t(f_.inTamanho))
-        f_.stValorOculto.resize(std::size_t(f_.inTamanho));
-    if (f_.boMascarado)
-        defineDisplay(dll::Replicate("*", int(f_.stValorOculto.size())));
-    else
-        defineDisplay(f_.stValorOculto);
+    const bool mascarado = d->modo.mascarado;
+    const std::string dado = mascarado ? d->entrada->oculto() : d->display();
+    const std::string texto = Pkg_Wbn00738::TecladoAlfaNumerico(dado, mascarado, 0, 0);
+    d->altera([&](EntradaTeclado& e) { e.alfanumerico(texto); });
 }
 
 } // namespace Cli_Vmk00461

@@ -1,7 +1,7 @@
 // The comanda and consumer search: the open comandas of the station's
 // branch, picked from the sibling package's list into the display.
 
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "host/dll/Trad.h"
 #include "host/dll/Mensagem.h"
@@ -16,7 +16,7 @@ namespace Cli_Vmk00461 {
 void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
     using namespace Srv_Vmk00461;
     try {
-        moduloDeDados().adcTecladoGenerico->SetConnected(true);
+        d->moduloDeDados().adcTecladoGenerico->SetConnected(true);
     } catch (const zel::EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -24,18 +24,21 @@ void TfrmTecladoGenerico::spbPesqConsClick(QObject*) {
                                                  "Não foi possível conectar ao banco de dados para pesquisar as comandas") +
                              ": " + e.what());
     }
-    const std::string contexto = f_.stCdFilial + " - " + f_.stCdCaixa + " - 1";
-    const zel::OleVariant lista = getConsComan(zel::paraQString(f_.stCdFilial));
+    const std::string contexto = d->estacao.stCdFilial + " - " + d->estacao.stCdCaixa + " - 1";
+    const zel::OleVariant lista = getConsComan(zel::paraQString(d->estacao.stCdFilial));
     const zel::OleVariant pacote = dll::MensagemMetodo(lista, true, 0, "getConsComan",
-                                                       "Cli_Hqz00915", contexto, f_.stIdEsquema);
+                                                       "Cli_Hqz00915", contexto, d->estacao.stIdEsquema);
     cdsConsComan->SetData(pacote);
     if (!Pkg_Wbn00738::Pesquisa)
         throw zel::Exception(dll::TextoTraduzido("TfrmTecladoGenerico", "Não há lista de pesquisa registrada."));
-    if (Pkg_Wbn00738::Pesquisa(cdsConsComan, 0, "N", f_.inCor1, f_.inCor2, f_.inCor3, f_.inCor5,
+    if (Pkg_Wbn00738::Pesquisa(cdsConsComan, 0, "N", d->estacao.inCor[0], d->estacao.inCor[1], d->estacao.inCor[2],
+                               d->estacao.inCor[4],
                                0))
-        defineDisplay(cdsConsComan->FieldByName("DSCOMANDA").AsString());
+        d->altera([&](EntradaTeclado& e) {
+            e.defineDisplay(cdsConsComan->FieldByName("DSCOMANDA").AsString());
+        });
     else
-        defineDisplay(std::string());
+        d->altera([](EntradaTeclado& e) { e.defineDisplay(std::string()); });
 }
 
 } // namespace Cli_Vmk00461

@@ -1,7 +1,9 @@
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 
 #include "client/Cli_Vmk00461.h"
 #include "client/TLabel.h"
+#include "client/EventosCartao.h"
+#include "client/NumeroLocal.h"
 #include "client/TeclasVk.h"
 #include "client/Telefone.h"
 
@@ -27,9 +29,6 @@ namespace Cli_Vmk00461 {
 
 namespace {
 
-const std::string kComanda = "Informe a comanda";
-const std::string kNsu = "C\xF3" "digo NSU";
-
 // Colours of a station without a parameter file.
 constexpr int kCoresPadrao[6] = {12960962, 14737632, 8683643, 8421504, 15658734, 8388608};
 
@@ -47,41 +46,50 @@ int leInteiro32(zel::TClientDataSet& cds, const char* campo) {
 
 } // namespace
 
-TfrmTecladoGenerico::TfrmTecladoGenerico(QWidget* parent) : QDialog(parent) {
+TfrmTecladoGenericoPrivado::TfrmTecladoGenericoPrivado(TfrmTecladoGenerico* dialogo)
+    : q(dialogo) {
+    entrada.emplace(modo, 0, std::string());
+}
+
+TfrmTecladoGenericoPrivado::~TfrmTecladoGenericoPrivado() = default;
+
+TfrmTecladoGenerico::TfrmTecladoGenerico(QWidget* parent)
+    : QDialog(parent), d(std::make_unique<TfrmTecladoGenericoPrivado>(this)) {
     dll::AvisaSemFontes();
-    criaComponentes();
-    tamanhos_.lembra(*this);
-    ligaEventos();
+    d->criaComponentes();
+    d->tamanhos_.lembra(*this);
+    d->ligaEventos();
     FormCreate(this);
 }
 
 TfrmTecladoGenerico::~TfrmTecladoGenerico() {
     // A reader this dialog started must never deliver an event to it once
     // it is gone, whichever path freed the dialog.
-    liberaCartaoDaFalha();
+    d->libera();
     delete cdsParametrosZel;
     delete cdsConsComan;
 }
 
 void TfrmTecladoGenerico::FormCreate(QObject*) { dll::Trad(this); }
 
-void TfrmTecladoGenerico::ligaEventos() {
+void TfrmTecladoGenericoPrivado::ligaEventos() {
     auto liga = [this](dll::TBlendedBitBtn* b, void (TfrmTecladoGenerico::*handler)(QObject*)) {
-        connect(b, &QAbstractButton::clicked, this,
-                [this, b, handler] { despacha([&] { (this->*handler)(b); }); });
+        QObject::connect(b, &QAbstractButton::clicked, q,
+                         [this, b, handler] { despacha([&] { (q->*handler)(b); }); });
     };
-    for (auto* b : {sbt0, sbt1, sbt2, sbt3, sbt4, sbt5, sbt6, sbt7, sbt8, sbt9})
+    for (auto* b : {q->sbt0, q->sbt1, q->sbt2, q->sbt3, q->sbt4, q->sbt5, q->sbt6, q->sbt7, q->sbt8,
+                    q->sbt9})
         liga(b, &TfrmTecladoGenerico::sbt1Click);
-    liga(sbtVirgula, &TfrmTecladoGenerico::sbtVirgulaClick);
-    liga(sbtPonto, &TfrmTecladoGenerico::sbtPontoClick);
-    liga(sbtCorrigir, &TfrmTecladoGenerico::sbtCorrigirClick);
-    liga(sbtSenha, &TfrmTecladoGenerico::sbtSenhaClick);
-    liga(sbtEnter, &TfrmTecladoGenerico::sbtEnterClick);
-    liga(sbtSair, &TfrmTecladoGenerico::sbtSairClick);
-    liga(spbPesqCons, &TfrmTecladoGenerico::spbPesqConsClick);
+    liga(q->sbtVirgula, &TfrmTecladoGenerico::sbtVirgulaClick);
+    liga(q->sbtPonto, &TfrmTecladoGenerico::sbtPontoClick);
+    liga(q->sbtCorrigir, &TfrmTecladoGenerico::sbtCorrigirClick);
+    liga(q->sbtSenha, &TfrmTecladoGenerico::sbtSenhaClick);
+    liga(q->sbtEnter, &TfrmTecladoGenerico::sbtEnterClick);
+    liga(q->sbtSair, &TfrmTecladoGenerico::sbtSairClick);
+    liga(q->spbPesqCons, &TfrmTecladoGenerico::spbPesqConsClick);
 }
 
-void TfrmTecladoGenerico::despacha(const std::function<void()>& operacao) {
+void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao) {
     // Once confirm or cancel has marked the dialog to close, the loop ends
     // after the current event: input queued behind it is not acted on.
     if (fechando_)
@@ -91,19 +99,19 @@ void TfrmTecladoGenerico::despacha(const std::function<void()>& operacao) {
     } catch (const zel::EAbort&) {
     } catch (const std::exception& e) {
         try {
-            mostra(e.what(), dll::tmErro, f_.stIdEsquema);
+            mostra(e.what(), dll::tmErro, estacao.stIdEsquema);
         } catch (...) {
         }
     } catch (...) {
         try {
             mostra(dll::TextoTraduzido("TfrmTecladoGenerico", "Erro desconhecido."), dll::tmErro,
-                   f_.stIdEsquema);
+                   estacao.stIdEsquema);
         } catch (...) {
         }
     }
 }
 
-Srv_Vmk00461::TrdmTecladoGenerico& TfrmTecladoGenerico::moduloDeDados() {
+Srv_Vmk00461::TrdmTecladoGenerico& TfrmTecladoGenericoPrivado::moduloDeDados() {
     // Made on first use and kept for the process, as the unit's global.
     using Srv_Vmk00461::rdmTecladoGenerico;
     if (!rdmTecladoGenerico)
@@ -111,7 +119,8 @@ Srv_Vmk00461::TrdmTecladoGenerico& TfrmTecladoGenerico::moduloDeDados() {
     return *rdmTecladoGenerico;
 }
 
-void TfrmTecladoGenerico::mostra(const std::string& texto, int tipo, const std::string& esquema) {
+void TfrmTecladoGenericoPrivado::mostra(const std::string& texto, int tipo,
+                                        const std::string& esquema) {
     dll::Mensagem(texto, "", "N", "N", dll::TTipoMsg(tipo), "", esquema, 0, nullptr);
 }
 
@@ -126,7 +135,7 @@ bool TfrmTecladoGenerico::event(QEvent* e) {
         return true;
     }
     const bool r = QDialog::event(e);
-    tamanhos_.restaura(*this, *e);
+    d->tamanhos_.restaura(*this, *e);
     return r;
 }
 
@@ -137,14 +146,14 @@ void TfrmTecladoGenerico::keyPressEvent(QKeyEvent* e) {
     const char c = caractereDigitado(*e);
     // Captured by value, widest first: sixteen bytes, which std::function
     // keeps without allocating, once a keystroke.
-    despacha([this, shift, vk, c] {
+    d->despacha([this, shift, vk, c] {
         Word key = vk;
         if (vk != 0) {
             FormKeyDown(this, key, shift);
             if (key == 0)
                 return; // swallowed
         }
-        if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || c == 0 || fechando_)
+        if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || c == 0 || d->fechando())
             return;
         char k = c;
         FormKeyPress(this, k);
@@ -159,54 +168,83 @@ void TfrmTecladoGenerico::closeEvent(QCloseEvent* e) {
 void TfrmTecladoGenerico::reject() {}
 void TfrmTecladoGenerico::accept() {}
 
-const std::string& TfrmTecladoGenerico::display() const { return lblInfo->Caption(); }
-
-void TfrmTecladoGenerico::defineDisplay(const std::string& texto) {
-    if (texto == lblInfo->Caption())
-        return;
-    lblInfo->setCaption(texto);
-    // A card read marks only the value it put on display.
-    boMifare = false;
+const TCamposTeclado TfrmTecladoGenericoPrivado::campos() const {
+    TCamposTeclado f;
+    f.stValor = entrada->valor();
+    f.stValorOculto = entrada->oculto();
+    f.stMsgVazio = argumentos.msgVazio;
+    f.inTamanho = argumentos.tamanho;
+    f.boMascarado = modo.mascarado;
+    f.boTelefone = modo.telefone;
+    f.boCelular = modo.celular;
+    f.stTelefone = entrada->telefone();
+    f.stIdEsquema = estacao.stIdEsquema;
+    f.stCdFilial = estacao.stCdFilial;
+    f.stCdCaixa = estacao.stCdCaixa;
+    f.stIdTipoProx = estacao.stIdTipoProx;
+    f.stUidCartao = stUidCartao;
+    f.boConfirmado = entrada->confirmado();
+    f.boUtilizaImpFis = estacao.boUtilizaImpFis;
+    f.inCor1 = estacao.inCor[0];
+    f.inCor2 = estacao.inCor[1];
+    f.inCor3 = estacao.inCor[2];
+    f.inCor4 = estacao.inCor[3];
+    f.inCor5 = estacao.inCor[4];
+    f.inCor6 = estacao.inCor[5];
+    return f;
 }
 
-void TfrmTecladoGenerico::limpaDisplay() { defineDisplay(std::string()); }
+void TfrmTecladoGenericoPrivado::mostraValor(const std::string& antes) {
+    const std::string& agora = entrada->display();
+    if (agora == antes)
+        return;
+    q->lblInfo->setCaption(agora);
+    // A card read marks only the value it put on display.
+    defineMifare(false);
+}
 
-void TfrmTecladoGenerico::fecha() {
+void TfrmTecladoGenericoPrivado::defineMifare(bool deCartao) {
+    mifare_ = deCartao;
+    boMifare = deCartao;
+}
+
+void TfrmTecladoGenericoPrivado::fecha() {
     // The platform's rule: closing marks the dialog; the modal loop ends
     // once the current handler has returned.
     fechando_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { QDialog::done(f_.boConfirmado ? Accepted : Rejected); },
+        q, [this] { q->QDialog::done(entrada->confirmado() ? QDialog::Accepted : QDialog::Rejected); },
         Qt::QueuedConnection);
 }
 
-void TfrmTecladoGenerico::abandonaPeloHost() {
+void TfrmTecladoGenericoPrivado::abandonaPeloHost() {
     if (abandonado_)
         return;
     abandonado_ = true;
     fechando_ = true;
-    f_.boConfirmado = false;
-    QMetaObject::invokeMethod(this, [this] { fechaAbandonado(); }, Qt::QueuedConnection);
+    entrada->naoConfirmado();
+    QMetaObject::invokeMethod(q, [this] { fechaAbandonado(); }, Qt::QueuedConnection);
 }
 
-void TfrmTecladoGenerico::fechaAbandonado() {
+void TfrmTecladoGenericoPrivado::fechaAbandonado() {
     // The windows over the keypad close first, from the top: each one's
     // modal loop then ends, and so does the keypad's once they have.
     for (int i = 0; i < 32; ++i) {
         QWidget* topo = QApplication::activeModalWidget();
         auto* dialogo = qobject_cast<QDialog*>(topo);
-        if (!dialogo || dialogo == this || !isVisible())
+        if (!dialogo || dialogo == q || !q->isVisible())
             break;
         if (auto* teclado = qobject_cast<TfrmTecladoGenerico*>(dialogo)) {
-            teclado->abandonado_ = true;
-            teclado->fechando_ = true;
-            teclado->f_.boConfirmado = false;
+            auto& outro = privado(*teclado);
+            outro.abandonado_ = true;
+            outro.fechando_ = true;
+            outro.entrada->naoConfirmado();
         }
-        dialogo->done(Rejected);
+        dialogo->done(QDialog::Rejected);
         if (QApplication::activeModalWidget() == topo)
             break; // it would not close: leave the rest to it
     }
-    QDialog::done(Rejected);
+    q->QDialog::done(QDialog::Rejected);
 }
 
 std::string TfrmTecladoGenerico::FormataTelefone(const std::string& texto) const {
@@ -218,66 +256,49 @@ void TfrmTecladoGenerico::InicializaForm(const std::string& stCabecalho,
                                          const std::string& stMsgVazio, int inTamanho,
                                          bool boPonto, bool boVirgula, bool boMascarado,
                                          const std::string& stInfo, bool /*boReserva*/) {
-    f_.stIdTipoProx.clear();
-    if (boMascarado)
-        sbtPonto->setVisible(false);
-    if (stMsgVazio == "MFe") {
-        sbtSenha->setEnabled(true);
+    d->argumentos = {stCabecalho, stTitulo, stMsgVazio, inTamanho, boPonto, boVirgula,
+                     boMascarado, stInfo};
+    // The parameter file first: the mode is decided once, from all it needs.
+    d->estacao = {};
+    d->leParametros();
+    auto& modo = d->modo;
+    modo = ModoTeclado::decide(d->argumentos, msgPadrao->Msg("Consum_Coman"),
+                               d->estacao.stIdTipoProx);
+    d->entrada.emplace(modo, inTamanho, stInfo);
+
+    sbtPonto->setVisible(modo.pontoVisivel);
+    if (modo.mfe)
         sbtSenha->setVisible(true);
-        sbtPonto->setVisible(false);
-    }
-    std::string cabecalho = stCabecalho;
-    f_.boCelular = false;
-    if (auto pos = cabecalho.find("-quvo-"); pos != std::string::npos) {
-        cabecalho.erase(pos, 6);
-        f_.boCelular = true;
-    }
-    setWindowTitle(zel::paraQString(cabecalho));
-    lblCabec->setCaption(cabecalho);
+    setWindowTitle(zel::paraQString(modo.cabecalho));
+    lblCabec->setCaption(modo.cabecalho);
     lblTitulo->setCaption(stTitulo);
-    f_.inTamanho = inTamanho;
-    f_.stMsgVazio = stMsgVazio;
-    sbtVirgula->setEnabled(boVirgula);
-    sbtPonto->setEnabled(boPonto);
-    f_.boMascarado = boMascarado;
-    f_.stValorOculto.clear();
+    sbtVirgula->setEnabled(modo.virgula);
+    sbtPonto->setEnabled(modo.ponto);
+    // Each separator key shows what it types: the locale's separator.
+    const QString separador = zel::paraQString(std::string(1, separadorDecimal()));
+    sbtVirgula->setText(separador);
+    sbtPonto->setText(separador);
     lblInfo->setCaption(stInfo);
-    f_.boTelefone = cabecalho == "Telefone do Consumidor";
-    f_.stTelefone.clear();
-    if (stTitulo == kComanda)
-        sbtSenha->setEnabled(false);
-    if (cabecalho == "Filial" || cabecalho == "Caixa" || f_.boTelefone)
-        sbtSenha->setEnabled(false);
-    if (cabecalho == kNsu) {
-        f_.boMascarado = false;
-        sbtSenha->setEnabled(true);
-    }
-    leParametros();
-    lblCodTela->setCaption(dll::MontaRodapeGeral(f_.boUtilizaImpFis, "VMK00461", "S"));
-    if (stTitulo == msgPadrao->Msg("Consum_Coman")) {
-        spbPesqCons->setVisible(true);
+    sbtSenha->setEnabled(modo.tecladoHabilitado);
+    lblCodTela->setCaption(dll::MontaRodapeGeral(d->estacao.boUtilizaImpFis, "VMK00461", "S"));
+    spbPesqCons->setVisible(modo.pesquisa);
+    if (modo.pesquisa) {
         lblInfo->setFontPointSize(14);
         lblInfo->resize(185, lblInfo->height());
     } else {
-        spbPesqCons->setVisible(false);
         lblInfo->setFontPointSize(18);
     }
-    if (stTitulo == kComanda && (f_.stIdTipoProx == "7" || f_.stIdTipoProx == "9"))
+    if (modo.cartao)
         InicializaCartaoMifare();
-    boMifare = false;
+    d->defineMifare(false);
 }
 
-void TfrmTecladoGenerico::leParametros() {
+void TfrmTecladoGenericoPrivado::leParametros() {
     const std::string caminho =
         zel::ExtractShortPathName(zel::PastaEstacao() + "/PARAMETROSZEL.CDS");
     if (caminho.empty()) {
-        f_.inCor1 = kCoresPadrao[0];
-        f_.inCor2 = kCoresPadrao[1];
-        f_.inCor3 = kCoresPadrao[2];
-        f_.inCor4 = kCoresPadrao[3];
-        f_.inCor5 = kCoresPadrao[4];
-        f_.inCor6 = kCoresPadrao[5];
-        f_.stIdEsquema = "002";
+        std::copy(std::begin(kCoresPadrao), std::end(kCoresPadrao), estacao.inCor);
+        estacao.stIdEsquema = "002";
         return;
     }
     // Whatever is wrong with the file, the operator is told which file.
@@ -286,19 +307,17 @@ void TfrmTecladoGenerico::leParametros() {
                      {zel::caminhoParaMensagem(caminho)}) +
         ": ";
     try {
-        auto& cds = *cdsParametrosZel;
+        auto& cds = *q->cdsParametrosZel;
         cds.LoadFromFile(caminho, kLimiteParametros);
-        f_.inCor1 = leInteiro32(cds, "INCOR1");
-        f_.inCor2 = leInteiro32(cds, "INCOR2");
-        f_.inCor3 = leInteiro32(cds, "INCOR3");
-        f_.inCor4 = leInteiro32(cds, "INCOR4");
-        f_.inCor5 = leInteiro32(cds, "INCOR5");
-        f_.inCor6 = leInteiro32(cds, "INCOR6");
-        f_.stCdFilial = cds.FieldByName("CDFILIAL").AsString();
-        f_.stCdCaixa = cds.FieldByName("CDCAIXA").AsString();
-        f_.stIdEsquema = cds.FieldByName("IDESQUEMA").AsString();
-        f_.boUtilizaImpFis = cds.FieldByName("UTILIZAIMPFIS").AsBoolean();
-        f_.stIdTipoProx = cds.FieldByName("IDTIPOPROX").AsString();
+        static const char* const kCores[6] = {"INCOR1", "INCOR2", "INCOR3",
+                                              "INCOR4", "INCOR5", "INCOR6"};
+        for (int i = 0; i < 6; ++i)
+            estacao.inCor[i] = leInteiro32(cds, kCores[i]);
+        estacao.stCdFilial = cds.FieldByName("CDFILIAL").AsString();
+        estacao.stCdCaixa = cds.FieldByName("CDCAIXA").AsString();
+        estacao.stIdEsquema = cds.FieldByName("IDESQUEMA").AsString();
+        estacao.boUtilizaImpFis = cds.FieldByName("UTILIZAIMPFIS").AsBoolean();
+        estacao.stIdTipoProx = cds.FieldByName("IDTIPOPROX").AsString();
     } catch (const zel::EDataPacketError& e) {
         throw zel::Exception(erro + e.reason());
     } catch (const zel::EAbort&) {

@@ -98,6 +98,18 @@
         <source>erro desconhecido</source>
         <translation>unknown error</translation>
     </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para consultar a comanda do cartão</source>
+        <translation>Could not connect to the database to look up the card&apos;s tab</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para pesquisar as comandas</source>
+        <translation>Could not connect to the database to search the tabs</translation>
+    </message>
+    <message>
+        <source>o servidor não respondeu em %1 s</source>
+        <translation>the server did not answer within %1 s</translation>
+    </message>
 </context>
 <context>
     <name>TPCSCConnector</name>

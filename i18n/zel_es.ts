@@ -98,6 +98,18 @@
         <source>erro desconhecido</source>
         <translation>error desconocido</translation>
     </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para consultar a comanda do cartão</source>
+        <translation>No se pudo conectar a la base de datos para consultar la comanda de la tarjeta</translation>
+    </message>
+    <message>
+        <source>Não foi possível conectar ao banco de dados para pesquisar as comandas</source>
+        <translation>No se pudo conectar a la base de datos para buscar las comandas</translation>
+    </message>
+    <message>
+        <source>o servidor não respondeu em %1 s</source>
+        <translation>el servidor no respondió en %1 s</translation>
+    </message>
 </context>
 <context>
     <name>TPCSCConnector</name>

@@ -12,7 +12,7 @@
 
 #include "client/Cli_Vmk00461.h"
 #include "client/TLabel.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/Mensagem.h"
 #include "platform/core/Win1252.h"
 
@@ -174,11 +174,11 @@ void medeTeclas(benchmark::State& state, const std::string& cabecalho, bool masc
     auto d = abreDialogo(cabecalho, mascarado, digitado);
     QKeyEvent digito(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-    const std::string antes = d->display();
+    const std::string antes = privado(*d).display();
     QCoreApplication::sendEvent(d.get(), &digito);
-    const std::string depois = d->display();
+    const std::string depois = privado(*d).display();
     QCoreApplication::sendEvent(d.get(), &apaga);
-    if (depois == antes || d->display() != antes) {
+    if (depois == antes || privado(*d).display() != antes) {
         state.SkipWithError(("the keys did not change the display: " + antes + " / " + depois)
                                 .c_str());
         return;
@@ -186,7 +186,7 @@ void medeTeclas(benchmark::State& state, const std::string& cabecalho, bool masc
     bool par = false;
     for (auto _ : state) {
         QCoreApplication::sendEvent(d.get(), (par = !par) ? &digito : &apaga);
-        benchmark::DoNotOptimize(d->display().data());
+        benchmark::DoNotOptimize(privado(*d).display().data());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "host/dll/TBlendedBitBtn.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -54,9 +55,11 @@ TBlendedBitBtn::TBlendedBitBtn(QWidget* parent)
       textPressed_(Qt::white),
       faceDisabled_(0xCC, 0xCC, 0xCC),
       textDisabled_(Qt::white),
-      fontColor_(Qt::white),
-      font_(QStringLiteral("Arial")) {
-    font_.setPixelSize(12);
+      fontColor_(Qt::white) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    setFont(f);
+    fonte_.define(font());
     // The form previews every key; a button holding the focus would eat
     // Space and Enter before the form saw them.
     setFocusPolicy(Qt::NoFocus);
@@ -81,13 +84,6 @@ void TBlendedBitBtn::setColorDisabled(const QColor& face, const QColor& text) {
 
 void TBlendedBitBtn::setFontColor(const QColor& c) {
     fontColor_ = c;
-    update();
-}
-
-void TBlendedBitBtn::setFont(const QFont& f) {
-    font_ = f;
-    QAbstractButton::setFont(f);
-    updateGeometry();
     update();
 }
 
@@ -154,7 +150,7 @@ const QImage& TBlendedBitBtn::currentGlyph() const {
 }
 
 QSize TBlendedBitBtn::sizeHint() const {
-    const QFontMetrics fm(font_);
+    const QFontMetrics fm(fonte_.fonte());
     const QString t = text();
     const int tw = t.isEmpty() ? 0 : fm.horizontalAdvance(t);
     const int th = t.isEmpty() ? 0 : fm.height();
@@ -167,20 +163,32 @@ QSize TBlendedBitBtn::sizeHint() const {
     return {gw + entre + tw + 2 * borda, std::max(gh, th) + 2 * borda};
 }
 
-void TBlendedBitBtn::setFixedSize(const QSize& s) {
-    QAbstractButton::setFixedSize(s);
-    tamanhos_.lembra(*this);
-}
-
-void TBlendedBitBtn::setGeometry(int x, int y, int w, int h) {
-    QAbstractButton::setGeometry(x, y, w, h);
-    tamanhos_.lembraTamanho(size());
-}
-
 bool TBlendedBitBtn::event(QEvent* e) {
-    const bool r = QAbstractButton::event(e);
-    tamanhos_.restaura(*this, *e);
+    if (e->type() == QEvent::DynamicPropertyChange && fonte_.evento(*this, *e)) {
+        updateGeometry();
+        update();
+    }
+    if (e->type() != QEvent::Polish && e->type() != QEvent::StyleChange)
+        return QAbstractButton::event(e);
+    // What the form set before the style polished the button is what it draws.
+    TamanhosDoForm forma;
+    forma.lembra(*this);
+    forma.lembraTamanho(size());
+    bool r;
+    {
+        const FonteDoForm::Polimento polimento(fonte_);
+        r = QAbstractButton::event(e);
+    }
+    forma.restaura(*this, *e);
     return r;
+}
+
+void TBlendedBitBtn::changeEvent(QEvent* e) {
+    QAbstractButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange && fonte_.evento(*this, *e)) {
+        updateGeometry();
+        update();
+    }
 }
 
 void TBlendedBitBtn::paintEvent(QPaintEvent*) {
@@ -190,9 +198,9 @@ void TBlendedBitBtn::paintEvent(QPaintEvent*) {
     const QString t = text(); // shared with the button, not copied
     const int gw = glifo.isNull() ? 0 : glifo.width();
     const int gh = glifo.isNull() ? 0 : glifo.height();
-    const QFontMetrics fm(font_);
+    const QFontMetrics fm(fonte_.fonte());
     const int th = t.isEmpty() ? 0 : fm.height();
-    p.setFont(font_);
+    p.setFont(fonte_.fonte());
     p.setPen(currentTextColor());
 
     if (layout_ == GlyphLayout::Top) {

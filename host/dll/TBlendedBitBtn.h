@@ -4,6 +4,7 @@
 // hint. It never takes the keyboard focus: the form previews every key.
 
 #include "host/dll/Aparencia.h"
+#include "host/dll/FonteDoForm.h"
 #include "zeldll_export.h"
 #include "platform/core/Exception.h"
 
@@ -33,11 +34,10 @@ public:
     QColor fontColor() const { return fontColor_; }
     void setFontColor(const QColor& c);
 
-    // The font the text is drawn with. It hides QWidget's on purpose: a
-    // host's style sheet or application font changes the widget's font
-    // behind the form's back, and the button keeps the form's.
-    void setFont(const QFont& f);
-    const QFont& Font() const { return font_; }
+    // The font the text is drawn with: the widget's own, set through
+    // QWidget::setFont from any pointer. What a host's style sheet changes
+    // behind the form's back is put back after each polish.
+    const QFont& Font() const { return fonte_.fonte(); }
 
     void setGlyph(const QImage& glyph);
     void setGlyphDisabled(const QImage& glyph);
@@ -63,13 +63,9 @@ public:
 
     QSize sizeHint() const override;
 
-    // Recorded, so that a host's style sheet cannot change it.
-    void setFixedSize(const QSize& s);
-    void setFixedSize(int w, int h) { setFixedSize(QSize(w, h)); }
-    void setGeometry(int x, int y, int w, int h);
-
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -79,7 +75,7 @@ private:
     QColor faceDisabled_;
     QColor textDisabled_;
     QColor fontColor_;
-    QFont font_;
+    FonteDoForm fonte_;
     QImage glyph_;
     QImage glyphDisabled_;
     GlyphLayout layout_ = GlyphLayout::Left;
@@ -87,7 +83,6 @@ private:
     int spacing_ = 4;
     int radius_ = 8;
     int tag_ = 0;
-    TamanhosDoForm tamanhos_;
 };
 
 } // namespace dll

@@ -6,6 +6,7 @@
 // of them, and size themselves from their own font.
 
 #include "host/dll/Aparencia.h"
+#include "host/dll/FonteDoForm.h"
 #include "zeldll_export.h"
 
 #include <QColor>
@@ -20,51 +21,43 @@ public:
     explicit TRotulo(QWidget* parent = nullptr);
     explicit TRotulo(const QString& texto, QWidget* parent = nullptr);
 
-    // These hide QLabel's own on purpose: a style sheet sets the widget's
-    // font, palette and properties behind the label's back, so the label
-    // keeps what its form gave it and draws with that.
-    void setFont(const QFont& fonte);
-    const QFont& fonte() const { return fonte_; }
-    void setAlignment(Qt::Alignment alinhamento);
-    Qt::Alignment alinhamento() const { return alinhamento_; }
-    void setMargin(int margem);
-    int margem() const { return margem_; }
-    void setWordWrap(bool quebra);
-    bool quebra() const { return quebra_; }
+    // The form sets font, alignment, margin, word wrap and geometry through
+    // Qt's own functions, through whatever pointer; the label draws with
+    // them, and puts back after each polish what a host's style sheet
+    // changed behind its form's back.
+    const QFont& fonte() const { return fonte_.fonte(); }
+    Qt::Alignment alinhamento() const { return alignment(); }
+    int margem() const { return margin(); }
+    bool quebra() const { return wordWrap(); }
 
     void setCorTexto(const QColor& cor);
     QColor corTexto() const { return corTexto_; }
     // An invalid colour (the default) leaves the background transparent.
     void setCorFundo(const QColor& cor);
 
-    // Recorded, so that a host's style sheet cannot change them.
-    void setFixedSize(int w, int h);
-    void setFixedSize(const QSize& s) { setFixedSize(s.width(), s.height()); }
-    void setFixedWidth(int w);
-    void setMinimumHeight(int h);
-    void setGeometry(int x, int y, int w, int h);
-    void setGeometry(const QRect& r) { setGeometry(r.x(), r.y(), r.width(), r.height()); }
-    void resize(int w, int h);
+    // A one-line text wider than the label shows its end: the last
+    // character at the right edge, the start clipped. A text that fits is
+    // drawn as aligned.
+    void setMostraFim(bool mostra);
+    bool mostraFim() const { return mostraFim_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return quebra_; }
+    bool hasHeightForWidth() const override { return wordWrap(); }
     int heightForWidth(int largura) const override;
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
     int flags() const;
 
-    TamanhosDoForm tamanhos_;
-    QFont fonte_;
+    FonteDoForm fonte_;
     QColor corTexto_;
     QColor corFundo_;
-    Qt::Alignment alinhamento_ = Qt::AlignLeft | Qt::AlignVCenter;
-    int margem_ = 0;
-    bool quebra_ = false;
+    bool mostraFim_ = false;
 };
 
 } // namespace dll

@@ -1,11 +1,27 @@
 #include "platform/db/ConnectionString.h"
 
 namespace zel {
+
+bool sameKey(QStringView a, QStringView b) {
+    auto salta = [](QStringView s, qsizetype i) {
+        while (i < s.size() && (s[i] == u' ' || s[i] == u'_' || s[i] == u'\t'))
+            ++i;
+        return i;
+    };
+    qsizetype i = salta(a, 0), j = salta(b, 0);
+    while (i < a.size() && j < b.size()) {
+        if (a[i].toCaseFolded() != b[j].toCaseFolded())
+            return false;
+        i = salta(a, i + 1);
+        j = salta(b, j + 1);
+    }
+    return i == a.size() && j == b.size();
+}
+
 namespace {
 
 bool isSecretKey(const QString& key) {
-    return key.compare(u"Password", Qt::CaseInsensitive) == 0 ||
-           key.compare(u"PWD", Qt::CaseInsensitive) == 0;
+    return sameKey(key, u"Password") || sameKey(key, u"PWD");
 }
 
 [[noreturn]] void malformed(int item, const char* why) {
@@ -76,7 +92,7 @@ ConnectionString ConnectionString::parse(const QString& text) {
 
 std::optional<QString> ConnectionString::value(const QString& key) const {
     for (const auto& [k, v] : pairs_)
-        if (k.compare(key, Qt::CaseInsensitive) == 0)
+        if (sameKey(k, key))
             return v;
     return std::nullopt;
 }
@@ -92,7 +108,7 @@ bool ConnectionString::contains(const QString& key) const { return value(key).ha
 
 void ConnectionString::set(const QString& key, const QString& value) {
     for (auto& [k, v] : pairs_)
-        if (k.compare(key, Qt::CaseInsensitive) == 0) {
+        if (sameKey(k, key)) {
             v = value;
             return;
         }
@@ -100,7 +116,7 @@ void ConnectionString::set(const QString& key, const QString& value) {
 }
 
 void ConnectionString::remove(const QString& key) {
-    std::erase_if(pairs_, [&](const auto& p) { return p.first.compare(key, Qt::CaseInsensitive) == 0; });
+    std::erase_if(pairs_, [&](const auto& p) { return sameKey(p.first, key); });
 }
 
 QString ConnectionString::toString() const {

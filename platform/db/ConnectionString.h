@@ -1,6 +1,7 @@
 #pragma once
 // A connection string in the platform's form: key=value pairs separated by
-// ";", keys compared without regard to case, a value that holds ";" or "="
+// ";", keys compared without regard to case, spaces or underscores
+// ("sslmode", "SSL Mode" and "ssl_mode" are one key), a value that holds ";" or "="
 // quoted with " or '. Parse errors never quote the text they fail on, since
 // a stray piece may be part of a password.
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace zel {
+
+// Whether two keys are the same key: case, spaces and underscores aside.
+ZELPLATAFORMA_EXPORT bool sameKey(QStringView a, QStringView b);
 
 class ZELPLATAFORMA_EXPORT ConnectionString {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/core/Win1252.h"
 #include "platform/db/db_p.h"
+#include "platform/db/PgSession_p.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -40,15 +41,6 @@ QMetaType tipoSqlite(const QString& decl) {
     return QMetaType::fromType<double>();        // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
 }
 
-PGconn* pgHandle(const QSqlDatabase& db) {
-    if (db.driverName() != u"QPSQL" || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
-
 } // namespace
 
 Cursor::~Cursor() = default;
@@ -60,20 +52,27 @@ std::unique_ptr<Cursor> Cursor::prepare(const QSqlDatabase& db, const Positional
             if (sqlite3* s = *static_cast<sqlite3* const*>(h.constData()))
                 return std::make_unique<CursorSqlite>(s, sql.sql);
     }
-    if (PGconn* c = pgHandle(db))
-        return std::make_unique<CursorPg>(c, sql.numbered, sql.names.size());
     return std::make_unique<CursorQt>(db, sql.sql);
 }
 
 
-void prepareSession(const QSqlDatabase& db) {
-    PGconn* c = pgHandle(db);
-    if (!c)
+void prepareSession(PgSession& session) {
+    const char* servidor = PQparameterStatus(session.conn(), "server_encoding");
+    if (!servidor || qstrcmp(servidor, "SQL_ASCII") != 0)
         return;
-    const char* servidor = PQparameterStatus(c, "server_encoding");
-    if (servidor && qstrcmp(servidor, "SQL_ASCII") == 0 && PQsetClientEncoding(c, "WIN1252") != 0)
-        throw CursorError{QStringLiteral("cannot set the client encoding WIN1252: ") +
-                          QString::fromUtf8(PQerrorMessage(c)).trimmed()};
+    QString erro;
+    bool tempo = false;
+    try {
+        PGresult* r = session.exec("SET client_encoding TO 'WIN1252'", 0, nullptr, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    } catch (const PgFailure& f) {
+        erro = f.text;
+        tempo = f.timedOut;
+    }
+    if (!erro.isEmpty())
+        throw CursorError{QStringLiteral("cannot set the client encoding WIN1252: ") + erro, tempo};
 }
 
 // --- through QSqlQuery ------------------------------------------------------
@@ -162,7 +161,9 @@ void CursorSqlite::fail(int rc) {
     const QString t = QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_reset(st_);
     atEnd_ = true;
-    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t};
+    // a lock held elsewhere past the wait, or a call that ran out or was given up
+    const bool tempo = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || rc == SQLITE_INTERRUPT;
+    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t, tempo};
 }
 
 void CursorSqlite::bind(int i, const std::optional<std::string>& value) {
@@ -326,9 +327,9 @@ QString pgMessage(const PGresult* r, PGconn* conn) {
 
 } // namespace
 
-CursorPg::CursorPg(PGconn* conn, const QString& sql, std::size_t parameters)
-    : conn_(conn), bound_(parameters) {
-    utf8_ = qstrcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "UTF8") == 0;
+CursorPg::CursorPg(PgSession* session, const QString& sql, std::size_t parameters)
+    : session_(session), bound_(parameters) {
+    utf8_ = qstrcmp(pg_encoding_to_char(PQclientEncoding(session_->conn())), "UTF8") == 0;
     sql_ = utf8_ ? sql.toStdString() : paraWin1252(sql);
 }
 
@@ -356,13 +357,19 @@ void CursorPg::exec() {
             valores[i] = bound_[i]->c_str();
             tamanhos[i] = int(bound_[i]->size());
         }
-    res_ = PQexecParams(conn_, sql_.c_str(), int(bound_.size()), nullptr, valores.data(), tamanhos.data(),
-                        nullptr, 0);
+    try {
+        res_ = session_->exec(sql_.c_str(), int(bound_.size()), valores.data(), tamanhos.data());
+    } catch (const PgFailure& f) {
+        throw CursorError{f.text, f.timedOut};
+    }
     const ExecStatusType st = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        const QString t = pgMessage(res_, conn_);
+        const QString t = pgMessage(res_, session_->conn());
+        // the server's own time-outs: the statement's, a lock's
+        const char* estado = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
+        const bool tempo = estado && (qstrcmp(estado, "57014") == 0 || qstrcmp(estado, "55P03") == 0);
         finish();
-        throw CursorError{t};
+        throw CursorError{t, tempo};
     }
     rows_ = PQntuples(res_);
     row_ = -1;

@@ -30,9 +30,12 @@ class QSqlDatabase;
 
 namespace zel::db_p {
 
+class PgSession;
+
 // A statement that failed; the text is the driver's.
 struct CursorError {
     QString text;
+    bool timedOut = false; // not answered in time
 };
 
 class Cursor {
@@ -111,7 +114,7 @@ private:
 class CursorPg final : public Cursor {
 public:
     // sql holds $1, $2... placeholders.
-    CursorPg(pg_conn* conn, const QString& sql, std::size_t parameters);
+    CursorPg(PgSession* session, const QString& sql, std::size_t parameters);
     ~CursorPg() override;
     void bind(int i, const std::optional<std::string>& value) override;
     void exec() override;
@@ -128,7 +131,7 @@ private:
     std::string_view raw(int c) const;
     QString decode(std::string_view bytes) const;
     void describe();
-    pg_conn* conn_;
+    PgSession* session_;
     pg_result* res_ = nullptr;
     bool utf8_ = true;                  // the session's client encoding; else Windows-1252 bytes
     std::string sql_;                   // in the client encoding
@@ -142,7 +145,8 @@ private:
 // Readies a new session for the cursors: a PostgreSQL database in SQL_ASCII
 // holds the Windows-1252 bytes that older stations wrote, so its session
 // speaks WIN1252 and those bytes travel as stored. CursorError when the
-// session refuses.
-void prepareSession(const QSqlDatabase& db);
+// session refuses. The server's encoding comes with the start-up: only
+// such a database costs a statement.
+void prepareSession(PgSession& session);
 
 } // namespace zel::db_p

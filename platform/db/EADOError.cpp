@@ -2,8 +2,8 @@
 
 namespace zel {
 
-EADOError::EADOError(const std::string& message, bool connectionLost)
-    : EDatabaseError(message), lost_(connectionLost) {}
+EADOError::EADOError(const std::string& message, bool connectionLost, bool timedOut)
+    : EDatabaseError(message), lost_(connectionLost), timedOut_(timedOut) {}
 EADOError::~EADOError() = default;
 
 } // namespace zel

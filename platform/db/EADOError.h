@@ -9,14 +9,18 @@ namespace zel {
 
 class ZELPLATAFORMA_EXPORT EADOError : public EDatabaseError {
 public:
-    EADOError(const std::string& message, bool connectionLost);
+    EADOError(const std::string& message, bool connectionLost, bool timedOut = false);
     ~EADOError() override;
     // The connection was found gone and has been closed: the next use
     // connects again.
     bool connectionLost() const { return lost_; }
+    // The server did not answer in time (the deadline passed, or the
+    // server ended the statement at its own time-out).
+    bool timedOut() const { return timedOut_; }
 
 private:
     bool lost_;
+    bool timedOut_;
 };
 
 } // namespace zel

@@ -14,6 +14,9 @@
 #include "platform/db/ConnectionString.h"
 
 #include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace zel {
 
@@ -36,6 +39,14 @@ struct ZELPLATAFORMA_EXPORT ProviderSettings {
     QString probeSql;     // answered only by a live session
     QStringList secrets;  // every secret of the string, for scrubbing texts
     QString source;       // ODBC: the keys that say which database, for describe
+    QString dsn;          // ODBC: the data source's name (DSN, or ADO's Data Source)
+    int connectTimeout = 5; // seconds for each host (at least 2, as libpq counts it)
+    int commandTimeout = 5; // seconds for a statement
+    // PostgreSQL: the hosts in order, their ports (none, one for all, or one
+    // each), and the rest of the session's settings as libpq's keywords.
+    QStringList hosts;
+    QStringList ports;
+    std::vector<std::pair<QString, QString>> libpq;
 
     // For error texts: the engine and where it lies, never a password.
     QString describe() const;
@@ -46,9 +57,18 @@ public:
     // Raises EDatabaseError for an unknown provider, a driver that is not
     // installed, a missing or malformed key, or (reading) a SQLite file that
     // does not exist.
+    // qtDriver false: PostgreSQL is reached through libpq itself (the
+    // settings' libpq keywords), and Qt's driver is not needed.
     static ProviderSettings resolve(const ConnectionString& cs, const QString& defaultProvider,
-                                    ConnectMode mode, const QString& baseDir);
+                                    ConnectMode mode, const QString& baseDir, bool qtDriver = true);
     static Engine engineOf(const QString& provider); // raises for an unknown one
+
+    // A call's whole bound, in ms: (hosts x Connect Timeout) + Command
+    // Timeout. A string whose keys do not read gets the defaults' (its
+    // call fails at once anyway).
+    static int callBudgetMs(const ConnectionString& cs);
+    static constexpr int kDefaultConnectTimeout = 5;
+    static constexpr int kDefaultCommandTimeout = 5;
 };
 
 } // namespace zel

@@ -1,7 +1,9 @@
 #include "platform/db/TADOConnection.h"
 
 #include "platform/core/Win1252.h"
+#include "platform/db/CallBound.h"
 #include "platform/db/Cursor_p.h"
+#include "platform/db/PgSession_p.h"
 #include "platform/db/EADOError.h"
 #include "platform/db/TADOQuery.h"
 #include "platform/os/File.h"
@@ -14,6 +16,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <poll.h>
+#include <exception>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -33,6 +39,46 @@ QString naoRegular(const QString& caminho) {
     if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
         return {};
     return QString::fromStdString(notRegularReason(st.st_mode));
+}
+
+// SQLite's busy wait, the connection's own: a lock held elsewhere is waited
+// for until the call's deadline, or outside a bounded call the Command
+// Timeout from the first refusal; an abandoned call stops at once
+// (sqlite3_interrupt does not end a busy wait). arg: the Command Timeout.
+int esperaOcupado(void* arg, int vezes) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point inicio;
+    if (vezes == 0)
+        inicio = Clock::now();
+    const CallBound* b = currentCallBound();
+    if (b && b->abandoned())
+        return 0;
+    Clock::time_point ate = inicio + std::chrono::seconds(reinterpret_cast<std::intptr_t>(arg));
+    if (b)
+        ate = std::min(ate, b->deadline());
+    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(ate - Clock::now()).count();
+    if (falta <= 0)
+        return 0;
+    pollfd acorda{b ? b->wakeFd() : -1, POLLIN, 0};
+    ::poll(&acorda, 1, int(std::min<long long>(falta, vezes < 10 ? 2 : 20)));
+    return (acorda.revents & POLLIN) ? 0 : 1;
+}
+
+// A statement of a call that ran out or was abandoned stops between steps.
+int progresso(void*) {
+    const CallBound* b = currentCallBound();
+    return b && (b->abandoned() || b->expired()) ? 1 : 0;
+}
+
+// Qt's ODBC driver takes a string with neither DRIVER= nor SERVER= in it
+// for a bare data source name and puts "DSN=" before all of it ("DSN=DSN=x",
+// a source no odbc.ini has): such a string goes to it with the name bare.
+QString nomeParaQt(const ProviderSettings& s) {
+    const QString& n = s.databaseName;
+    if (s.driver != u"QODBC" || s.dsn.isEmpty() || n.contains(u"DRIVER=", Qt::CaseInsensitive) ||
+        n.contains(u"SERVER=", Qt::CaseInsensitive) || !n.startsWith(u"DSN=", Qt::CaseInsensitive))
+        return n;
+    return n.mid(4);
 }
 
 sqlite3* handleSqlite(const QSqlDatabase& db) {
@@ -82,6 +128,27 @@ QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
 
 } // namespace
 
+void runOnThreadOf(QObject* o, const std::function<void()>& f) {
+    QThread* t = o->thread();
+    if (t == QThread::currentThread() || !t || !t->isRunning() || t->isFinished()) {
+        f();
+        return;
+    }
+    std::exception_ptr erro;
+    QMetaObject::invokeMethod(
+        o,
+        [&] {
+            try {
+                f();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
 TADOConnection::TADOConnection(QObject* owner) : QObject(owner) {}
 
 TADOConnection::~TADOConnection() {
@@ -98,6 +165,10 @@ void TADOConnection::SetConnected(bool value) {
 }
 
 void TADOConnection::Open() {
+    runOnThreadOf(this, [this] { openHere(); });
+}
+
+void TADOConnection::openHere() {
     if (open_)
         return;
     requireApplication();
@@ -126,14 +197,31 @@ ProviderSettings TADOConnection::resolveSettings() const {
     } catch (const EDatabaseError& e) {
         throw EADOError("cannot connect " + paraWin1252(nome(this)) + ": " + e.what(), false);
     }
-    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()));
+    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()), !LibpqSession);
 }
 
 void TADOConnection::openSession(const ProviderSettings& s, const QString& name) {
+    if (s.engine == Engine::PostgreSQL && LibpqSession) {
+        db_p::PgParameters p;
+        p.hosts = s.hosts;
+        p.ports = s.ports;
+        for (const auto& [k, v] : s.libpq)
+            p.keywords.emplace_back(k.toStdString(), v.toStdString());
+        p.connectTimeout = s.connectTimeout;
+        p.commandTimeout = s.commandTimeout;
+        p.secrets = s.secrets;
+        try {
+            pg_ = db_p::PgSession::connect(p);
+            return;
+        } catch (const db_p::PgFailure& f) {
+            throw EADOError(paraWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), f.text)), false,
+                            f.timedOut);
+        }
+    }
     QString erro = s.engine == Engine::SQLite ? naoRegular(s.databaseName) : QString();
     if (erro.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
-        db.setDatabaseName(s.databaseName);
+        db.setDatabaseName(nomeParaQt(s));
         if (!s.host.isEmpty())
             db.setHostName(s.host);
         if (s.port > 0)
@@ -144,6 +232,12 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             db.setPassword(s.password);
         db.setConnectOptions(s.options);
         if (db.open()) {
+            if (s.engine == Engine::SQLite)
+                if (sqlite3* h = handleSqlite(db)) {
+                    sqlite3_busy_handler(h, &esperaOcupado,
+                                         reinterpret_cast<void*>(std::intptr_t(s.commandTimeout)));
+                    sqlite3_progress_handler(h, 1000, &progresso, nullptr);
+                }
             erro = s.engine == Engine::SQLite ? leituraSqlite(db, s.databaseName) : QString();
             if (erro.isEmpty()) {
                 db_ = db;
@@ -156,6 +250,12 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             erro = scrubSecrets(db.lastError().text().trimmed(), s.secrets);
             if (erro.isEmpty())
                 erro = QStringLiteral("the driver gave no reason");
+            else if (s.engine == Engine::Odbc && !s.dsn.isEmpty() &&
+                     erro.contains(u"Data source name not found", Qt::CaseInsensitive))
+                erro = scrubSecrets(QStringLiteral("there is no ODBC data source named \"%1\" (odbcinst -q -s lists "
+                                                   "them; ODBCINI and ODBCSYSINI say where odbc.ini is): %2")
+                                        .arg(s.dsn, erro),
+                                    s.secrets);
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -172,12 +272,14 @@ void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
 }
 
 void TADOConnection::prepareSession() {
+    if (!pg_)
+        return;
     try {
-        db_p::prepareSession(db_);
+        db_p::prepareSession(*pg_);
     } catch (const db_p::CursorError& e) {
         Close();
         throw EADOError(paraWin1252(scrub(QStringLiteral("cannot connect to %1: %2").arg(settings_.describe(), e.text))),
-                        false);
+                        false, e.timedOut);
     }
 }
 
@@ -195,8 +297,13 @@ void TADOConnection::runAfterConnect() {
 }
 
 void TADOConnection::Close() {
+    runOnThreadOf(this, [this] { closeHere(); });
+}
+
+void TADOConnection::closeHere() {
     for (TADOQuery* q : queries_)
         q->releaseStatement();
+    pg_.reset();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -219,8 +326,34 @@ void TADOConnection::checkUsable(const QString& what) const {
 }
 
 void TADOConnection::Execute(const QString& sql) {
+    runOnThreadOf(this, [&] { executeHere(sql); });
+}
+
+void TADOConnection::executeHere(const QString& sql) {
     const QString oQue = QStringLiteral("run a statement on %1").arg(nome(this));
     checkUsable(oQue);
+    if (pg_) {
+        QString erro;
+        bool tempo = false;
+        try {
+            const QByteArray u = sql.toUtf8();
+            PGresult* r = pg_->exec(u.constData(), 0, nullptr, nullptr);
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+        } catch (const db_p::PgFailure& f) {
+            erro = f.text;
+            tempo = f.timedOut;
+        }
+        if (erro.isEmpty())
+            return;
+        const bool perdida = closeIfLost();
+        QString texto = QStringLiteral("cannot %1: %2").arg(oQue, scrub(erro));
+        if (perdida)
+            texto += QStringLiteral(" (the connection was lost and has been closed)");
+        throw EADOError(paraWin1252(texto), perdida, tempo);
+    }
     QSqlError erro;
     {
         QSqlQuery q(db_);
@@ -267,7 +400,10 @@ bool TADOConnection::closeIfLost() {
     // Qt's SQLite driver reports every failed step as a connection error,
     // so the error's type cannot be trusted.
     bool perdida = false;
-    if (!settings_.probeSql.isEmpty()) {
+    if (pg_ || (settings_.engine == Engine::PostgreSQL && LibpqSession)) {
+        // libpq knows without asking the server
+        perdida = !pg_ || !pg_->alive();
+    } else if (!settings_.probeSql.isEmpty()) {
         QSqlQuery sonda(db_);
         perdida = !sonda.exec(settings_.probeSql);
     }

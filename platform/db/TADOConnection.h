@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QThread;
@@ -26,6 +27,11 @@ class QThread;
 namespace zel {
 
 class TADOQuery;
+namespace db_p { class PgSession; }
+
+// Runs f on the thread o lives on and waits for it (at once when that is
+// this thread, or a thread that no longer runs); what f raises is raised here.
+ZELPLATAFORMA_EXPORT void runOnThreadOf(QObject* o, const std::function<void()>& f);
 
 class ZELPLATAFORMA_EXPORT TADOConnection : public QObject {
     Q_OBJECT
@@ -41,12 +47,18 @@ public:
     QString Provider;
     bool LoginPrompt = false;  // no prompt is ever shown; kept as designed
     ConnectMode Mode = ConnectMode::Read;
+    // PostgreSQL on libpq itself rather than Qt's driver: every wait bounded
+    // by the call (CallBound) and the string's time-outs, and no statement
+    // but the work's own. database() is then not valid on PostgreSQL.
+    bool LibpqSession = false;
     TNotifyEvent BeforeConnect;
     TNotifyEvent AfterConnect;
 
     bool Connected() const { return open_; }
     // Setting it true runs the connect when closed, and does nothing when
-    // open already; false closes.
+    // open already; false closes. The session belongs to the thread the
+    // connection object lives on: called from another, these run there and
+    // wait for it.
     void SetConnected(bool value);
     void Open();
     void Close();
@@ -85,6 +97,9 @@ private:
     friend class TADOQuery;
     void attach(TADOQuery* q);
     void detach(TADOQuery* q);
+    void openHere();
+    void closeHere();
+    void executeHere(const QString& sql);
     // The steps of Open.
     void requireApplication() const;
     ProviderSettings resolveSettings() const;
@@ -97,6 +112,7 @@ private:
     quint64 generation_ = 0;
     QString connectionName_;
     QSqlDatabase db_;
+    std::unique_ptr<db_p::PgSession> pg_;
     ProviderSettings settings_;
     QStringList secrets_;
     QString motivoSqlite_; // closeIfLost's finding, for driverText

@@ -49,18 +49,21 @@ QString TADOQuery::where() const {
     return label() + QStringLiteral(" on ") + connection_->settings().describe();
 }
 
-void TADOQuery::fail(const QString& what, const QString& reason) {
+void TADOQuery::fail(const QString& what, const QString& reason, bool timedOut) {
     const bool perdida = connection_->closeIfLost(); // may release stmt_
     QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->driverText(reason));
     if (perdida)
         texto += QStringLiteral(" (the connection was lost and has been closed)");
-    throw EADOError(paraWin1252(texto), perdida);
+    throw EADOError(paraWin1252(texto), perdida, timedOut);
 }
 
 void TADOQuery::prepare() {
     stmt_.reset();
     try {
-        stmt_ = db_p::Cursor::prepare(connection_->database(), positional_);
+        if (db_p::PgSession* pg = connection_->pg_.get())
+            stmt_ = std::make_unique<db_p::CursorPg>(pg, positional_.numbered, positional_.names.size());
+        else
+            stmt_ = db_p::Cursor::prepare(connection_->database(), positional_);
     } catch (const db_p::CursorError& f) {
         fail(QStringLiteral("prepare"), f.text);
     }
@@ -112,7 +115,7 @@ void TADOQuery::Open() {
         eof_ = true;
         if (stmt_)
             stmt_->finish();
-        fail(QString::fromLatin1(etapa), f.text);
+        fail(QString::fromLatin1(etapa), f.text, f.timedOut);
     }
     // Every row is here: the statement lets the database go.
     stmt_->finish();
@@ -137,7 +140,7 @@ void TADOQuery::Next() {
             eof_ = !stmt_->next();
         } catch (const db_p::CursorError& f) {
             Close();
-            fail(QStringLiteral("read"), f.text);
+            fail(QStringLiteral("read"), f.text, f.timedOut);
         }
         return;
     }

@@ -77,7 +77,7 @@ private:
     void prepare();
     QString label() const;
     QString where() const; // the label and the database
-    [[noreturn]] void fail(const QString& what, const QString& reason);
+    [[noreturn]] void fail(const QString& what, const QString& reason, bool timedOut = false);
 
     TADOConnection* connection_ = nullptr;
     QStringList sql_;

@@ -4,7 +4,7 @@
 // the test, so that a keypad that wrongly stays open cannot hang the run.
 
 #include "client/Cli_Vmk00461.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ inline bool chamaComanda(std::string& valor, const std::function<void(QWidget*)>
     QObject::connect(&guarda, &QTimer::timeout, [] {
         ADD_FAILURE() << "the keypad was still open";
         if (auto* d = frmTecladoGenerico)
-            d->despacha([d] { d->sbtSairClick(d->sbtSair); });
+            privado(*d).despacha([d] { d->sbtSairClick(d->sbtSair); });
     });
     guarda.start(limiteMs);
     return TecladoNumerico(valor, "Comanda", "Informe a comanda", "Informe a comanda.", 10, false,

@@ -8,7 +8,7 @@
 
 #include "client/Cli_Vmk00461.h"
 #include "client/TLabel.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/wbn/Rotinas.h"
 
@@ -39,8 +39,8 @@ protected:
     // Makes and sets up a dialog; the parameter file, if any, must be laid first.
     Cli_Vmk00461::TfrmTecladoGenerico& abre(const Abertura& a = {});
     Cli_Vmk00461::TfrmTecladoGenerico& dlg() { return *dlg_; }
-    const Cli_Vmk00461::TCamposTeclado& campos() { return dlg_->campos(); }
-    std::string display() { return dlg_->display(); }
+    Cli_Vmk00461::TCamposTeclado campos() { return privado(*dlg_).campos(); }
+    std::string display() { return privado(*dlg_).display(); }
 
     // Types a script into the dialog: characters as typed keys; {ENTER},
     // {ESC}, {BS}, {F1}, {F4}, {TAB} and letters with modifiers ({ALT+T},

@@ -122,10 +122,10 @@ TEST_F(CartaoTeste, failed_lookup_is_shown_and_a_typed_comanda_is_returned_as_ty
         pcsc_->ColocaCartao(kLeitor);
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         auto* d = frmTecladoGenerico;
-        EXPECT_EQ(d->display(), "") << "no identifier left on display";
-        EXPECT_FALSE(d->campos().boConfirmado);
+        EXPECT_EQ(privado(*d).display(), "") << "no identifier left on display";
+        EXPECT_FALSE(privado(*d).campos().boConfirmado);
         EXPECT_FALSE(boMifare);
-        EXPECT_FALSE(d->fechando());
+        EXPECT_FALSE(privado(*d).fechando());
         QTest::keyClick(w, Qt::Key_4);
         QTest::keyClick(w, Qt::Key_5);
         QTest::keyClick(w, Qt::Key_Return);

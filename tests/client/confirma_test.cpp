@@ -38,7 +38,8 @@ const CasoConfirma kCasos[] = {
     {"a number confirms", com("Mesa", "Vazio!"), "12{ENTER}", "", 0, true, true, "12", "12"},
     {"empty shows the caller's message", com("Mesa", "Informe a mesa"), "{ENTER}", "Informe a mesa", 2, false, false, "", ""},
     {"empty caller message shown as it is", com("Mesa", ""), "{ENTER}", "", 2, false, false, "", ""},
-    {"two separators are not a number", com("Mesa", "V", false, true), "1{CLICK:sbtVirgula}{CLICK:sbtVirgula}{ENTER}", kInvalido, 2, false, false, "", ""},
+    {"two separators are not a number", com("Mesa", "V", false, true, "1.."), "{ENTER}", kInvalido, 2, false, false, "", ""},
+    {"a second separator key changes nothing", com("Mesa", "V", false, true), "1{CLICK:sbtVirgula}{CLICK:sbtVirgula}5{ENTER}", "", 0, true, true, "1.5", "1.5"},
     {"initial letters are not a number", com("Mesa", "V", false, false, "abc"), "{ENTER}", kInvalido, 2, false, false, "", ""},
     {"a lone separator is not a number", com("Mesa", "V", false, true), ",{ENTER}", kInvalido, 2, false, false, "", ""},
     {"X confirms an empty value", com("Mesa", "X"), "{ENTER}", "", 0, true, true, "", ""},
@@ -75,7 +76,7 @@ TEST_F(TecladoTeste, confirm_and_cancel_by_case) {
             EXPECT_EQ(m.opcao1, "N");
             EXPECT_EQ(m.opcao2, "N");
         }
-        EXPECT_EQ(dlg().fechando(), c.fecha);
+        EXPECT_EQ(privado(dlg()).fechando(), c.fecha);
         EXPECT_EQ(campos().boConfirmado, c.confirmado);
         if (c.fecha || c.valor == "0") {
             EXPECT_EQ(campos().stValor, c.valor);
@@ -94,7 +95,7 @@ TEST_F(TecladoTeste, refused_value_can_be_typed_again) {
     digita("{ENTER}");
     ASSERT_EQ(mensagens_.mensagens().size(), 1u);
     digita("45{ENTER}");
-    EXPECT_TRUE(dlg().fechando());
+    EXPECT_TRUE(privado(dlg()).fechando());
     EXPECT_EQ(campos().stValor, "45");
 }
 
@@ -103,7 +104,7 @@ TEST_F(TecladoTeste, masked_cancel_keeps_the_hidden_value) {
     a.mascarado = true;
     abre(a);
     digita("98{ESC}");
-    EXPECT_TRUE(dlg().fechando());
+    EXPECT_TRUE(privado(dlg()).fechando());
     EXPECT_FALSE(campos().boConfirmado);
     EXPECT_EQ(campos().stValorOculto, "98");
 }

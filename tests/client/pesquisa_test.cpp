@@ -86,7 +86,7 @@ TEST_F(PesquisaTeste, picked_comanda_goes_to_the_display_whatever_the_limit) {
     EXPECT_EQ(display(), "3");
     EXPECT_TRUE(mensagens_.mensagens().empty());
     digita("{ENTER}");
-    EXPECT_TRUE(dlg().fechando());
+    EXPECT_TRUE(privado(dlg()).fechando());
     EXPECT_EQ(campos().stValor, "3");
 }
 
@@ -147,7 +147,7 @@ TEST_F(PesquisaTeste, unreachable_database_shows_its_error_and_keeps_the_display
     EXPECT_NE(mensagens_.mensagens()[0].texto.find("nao-existe.db"), std::string::npos)
         << mensagens_.mensagens()[0].texto;
     EXPECT_EQ(display(), "12");
-    EXPECT_FALSE(dlg().fechando());
+    EXPECT_FALSE(privado(dlg()).fechando());
 }
 
 TEST_F(PesquisaTeste, failed_query_is_shown_by_the_check_and_ends_the_search) {
@@ -159,7 +159,7 @@ TEST_F(PesquisaTeste, failed_query_is_shown_by_the_check_and_ends_the_search) {
     EXPECT_EQ(int(mensagens_.mensagens()[0].tipo), 3);
     EXPECT_EQ(mensagens_.mensagens()[0].idEsquema, "001");
     EXPECT_EQ(display(), "12");
-    EXPECT_FALSE(dlg().fechando());
+    EXPECT_FALSE(privado(dlg()).fechando());
 }
 
 // The operator reads first, in Portuguese (or the station's language), what

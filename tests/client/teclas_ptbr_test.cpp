@@ -15,7 +15,9 @@ TEST_F(TecladoTeste, pt_br_types_a_comma_for_every_separator_key) {
     digita("12-5.");
     EXPECT_EQ(display(), "12,5");
     digita("{CLICK:sbtVirgula}");
-    EXPECT_EQ(display(), "12,5,");
+    EXPECT_EQ(display(), "12,5") << "a second separator changes nothing";
+    EXPECT_EQ(dlg().sbtVirgula->text(), QStringLiteral(","));
+    EXPECT_EQ(dlg().sbtPonto->text(), QStringLiteral(",")) << "the point key types a comma, and shows it";
 }
 
 TEST(numero_local, pt_br_grammar) {

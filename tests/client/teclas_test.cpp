@@ -42,7 +42,9 @@ const CasoTeclas kCasos[] = {
     {"telephone backspace reformats", Telefone, 11, false, "", "119876543{BS}", "1198-7654", "", "11987654"},
     {"telephone replaces the initial text", Telefone, 11, false, "tel", "5", "5", "", "5"},
     {"telephone separator goes to the display only", Telefone, 11, true, "", "123,", "123.", "", "123"},
-    {"clicked keys type their digit", Simples, 10, true, "", "{CLICK:sbt7}{CLICK:sbt0}{CLICK:sbtVirgula}{CLICK:sbtVirgula}", "70..", "", ""},
+    {"clicked keys type their digit, the separator once", Simples, 10, true, "", "{CLICK:sbt7}{CLICK:sbt0}{CLICK:sbtVirgula}{CLICK:sbtVirgula}", "70.", "", ""},
+    {"a typed separator after a clicked one changes nothing", Simples, 10, true, "", "1{CLICK:sbtVirgula}2,", "1.2", "", ""},
+    {"masked separator key once, in clear", Mascarado, 10, true, "", "1{CLICK:sbtVirgula}{CLICK:sbtVirgula}2", "*.*", "12", ""},
     {"backspace button", Simples, 10, false, "", "12{CLICK:sbtCorrigir}", "1", "", ""},
     {"shift alt T does nothing", Simples, 10, false, "", "1{SHIFT+ALT+T}{CTRL+ALT+T}", "1", "", ""},
     {"alt F4 leaves the dialog as it is", Simples, 10, false, "", "1{ALT+F4}", "1", "", ""},
@@ -66,19 +68,27 @@ TEST_F(TecladoTeste, keys_change_the_value_by_entry_mode) {
         EXPECT_EQ(display(), c.display);
         EXPECT_EQ(campos().stValorOculto, c.oculto);
         EXPECT_EQ(campos().stTelefone, c.telefone);
-        EXPECT_FALSE(dlg().fechando());
+        EXPECT_FALSE(privado(dlg()).fechando());
     }
 }
 
-TEST_F(TecladoTeste, point_button_appends_the_separator_without_checks) {
+TEST_F(TecladoTeste, point_button_appends_the_separator_once) {
     Abertura a;
     a.ponto = true;
     a.mascarado = true; // hidden, still clickable by code
     auto& d = abre(a);
     d.sbtPontoClick(d.sbtPonto);
     d.sbtPontoClick(d.sbtPonto);
-    EXPECT_EQ(display(), "..");
+    d.sbtVirgulaClick(d.sbtVirgula);
+    EXPECT_EQ(display(), ".");
     EXPECT_EQ(campos().stValorOculto, "");
+}
+
+TEST_F(TecladoTeste, separator_keys_show_the_separator_they_type) {
+    // The C locale's separator is "."; both keys show it, whatever the design wrote.
+    auto& d = abre();
+    EXPECT_EQ(d.sbtVirgula->text(), QStringLiteral("."));
+    EXPECT_EQ(d.sbtPonto->text(), QStringLiteral("."));
 }
 
 TEST_F(TecladoTeste, key_press_reports_the_key_back) {
@@ -162,4 +172,36 @@ TEST_F(TecladoTeste, f1_opens_the_fiscal_menu_only_with_the_fiscal_printer) {
     abre();
     digita("{F1}{SHIFT+F1}");
     EXPECT_EQ(chamadasRelFiscais_, 2);
+}
+
+TEST_F(TecladoTeste, display_keeps_the_last_digit_in_sight) {
+    Abertura a;
+    a.tamanho = -1;
+    abre(a);
+    // The columns of the display holding the text's grey, left and right.
+    const auto tinta = [this] {
+        const QImage img = dlg().lblInfo->grab().toImage();
+        int esquerda = -1, direita = -1;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (const QColor c = img.pixelColor(x, y); c.alpha() > 128 && c.lightness() < 200) {
+                    if (esquerda < 0)
+                        esquerda = x;
+                    direita = x;
+                    break;
+                }
+        return std::pair{esquerda, direita};
+    };
+    digita("12");
+    const auto [e1, d1] = tinta();
+    EXPECT_LT(e1, 4) << "a value that fits is drawn from the left, as designed";
+    EXPECT_LT(d1, dlg().lblInfo->width() / 2);
+    // Typed behind a blank initial text far wider than the display: only
+    // the end can show.
+    a.info = "1" + std::string(60, ' ');
+    abre(a);
+    digita("8");
+    const auto [e2, d2] = tinta();
+    EXPECT_GE(d2, dlg().lblInfo->width() - 4) << "the digit just typed stands at the right edge";
+    EXPECT_GT(e2, dlg().lblInfo->width() / 2) << "the start is clipped at the left";
 }

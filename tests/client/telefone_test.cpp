@@ -80,14 +80,14 @@ TEST_F(TecladoTeste, telephone_checks_at_confirm) {
         digita(c.digitos + "{ENTER}");
         if (c.falha.empty()) {
             EXPECT_TRUE(mensagens_.mensagens().empty());
-            EXPECT_TRUE(dlg().fechando());
+            EXPECT_TRUE(privado(dlg()).fechando());
             EXPECT_EQ(campos().stValor, c.digitos) << "the bare digits as typed";
         } else {
             ASSERT_EQ(mensagens_.mensagens().size(), 1u);
             EXPECT_EQ(mensagens_.mensagens()[0].texto, c.falha);
             EXPECT_EQ(int(mensagens_.mensagens()[0].tipo), 3);
             EXPECT_EQ(mensagens_.mensagens()[0].idEsquema, "");
-            EXPECT_FALSE(dlg().fechando());
+            EXPECT_FALSE(privado(dlg()).fechando());
             EXPECT_EQ(display(), "");
             EXPECT_EQ(campos().stTelefone, "");
             digita("5");
@@ -103,7 +103,7 @@ TEST_F(TecladoTeste, telephone_initial_text_is_never_returned) {
     abre(a);
     digita("{ENTER}");
     EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{kInv});
-    EXPECT_FALSE(dlg().fechando());
+    EXPECT_FALSE(privado(dlg()).fechando());
 }
 
 TEST_F(TecladoTeste, masked_telephone_refuses_every_confirm) {
@@ -114,7 +114,7 @@ TEST_F(TecladoTeste, masked_telephone_refuses_every_confirm) {
     digita("33334444{ENTER}");
     EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{kInv});
     EXPECT_EQ(campos().stTelefone, "");
-    EXPECT_FALSE(dlg().fechando());
+    EXPECT_FALSE(privado(dlg()).fechando());
 }
 
 TEST_F(TecladoTeste, telephone_with_x_refuses_the_empty_number_by_its_check) {

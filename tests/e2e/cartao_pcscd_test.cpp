@@ -9,7 +9,7 @@
 
 #include "cartao/CartaoVirtual.h"
 #include "client/Cli_Vmk00461.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/wbn/PcscBackend.h"
 #include "host/wbn/TPCSCConnector.h"
@@ -138,7 +138,7 @@ TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread
         ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
         QTest::keyClick(w, Qt::Key_1);
         QTest::keyClick(w, Qt::Key_2);
-        digitado = frmTecladoGenerico->display();
+        digitado = privado(*frmTecladoGenerico).display();
     });
     sonda.stop();
     cronometro->armado = false;
@@ -192,11 +192,11 @@ TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_stati
     std::string valor;
     std::string esquema = "?";
     const bool ok = chama(valor, [&](QWidget* w) {
-        esquema = frmTecladoGenerico->campos().stIdEsquema;
+        esquema = privado(*frmTecladoGenerico).campos().stIdEsquema;
         cartao.Coloca();
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         QTest::qWait(Pkg_Wbn00738::TPCSCConnector::ReadTimeoutMs / 2);
-        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
         confirmaDigitado(w, "4");
     });
     EXPECT_TRUE(ok);
@@ -239,10 +239,10 @@ TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
     std::string valor;
     std::string esquema = "?";
     const bool ok = chama(valor, [&](QWidget* w) {
-        esquema = frmTecladoGenerico->campos().stIdEsquema;
+        esquema = privado(*frmTecladoGenerico).campos().stIdEsquema;
         cartao.Coloca();
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
-        EXPECT_EQ(frmTecladoGenerico->display(), "");
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "");
         EXPECT_FALSE(boMifare);
         confirmaDigitado(w, "45");
     });

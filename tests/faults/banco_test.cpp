@@ -108,16 +108,16 @@ TEST_F(BancoFalho, search_with_the_server_down_says_so_keeps_the_typing_and_reco
             EXPECT_EQ(m.idEsquema, "001");
         }
         EXPECT_EQ(listas_, 1);
-        EXPECT_EQ(d->display(), "12") << "what was typed stays";
-        EXPECT_FALSE(d->fechando());
+        EXPECT_EQ(privado(*d).display(), "12") << "what was typed stays";
+        EXPECT_FALSE(privado(*d).fechando());
         QTest::keyClick(w, Qt::Key_3);
-        EXPECT_EQ(d->display(), "123");
+        EXPECT_EQ(privado(*d).display(), "123");
 
         ASSERT_TRUE(servidor_.religa());
         escolha_ = "3";
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
         EXPECT_EQ(listas_, 2) << "the search did not connect again";
-        EXPECT_EQ(d->display(), "3");
+        EXPECT_EQ(privado(*d).display(), "3");
         QTest::keyClick(w, Qt::Key_Return);
     }, false, 60000);
     EXPECT_TRUE(ok);
@@ -168,12 +168,12 @@ TEST_F(BancoFalho, server_gone_during_a_card_lookup_is_not_confirmed_and_the_nex
         ASSERT_TRUE(houve) << "the failed lookup said nothing";
         ASSERT_EQ(mensagens_.mensagens().size(), 1u);
         EXPECT_EQ(mensagens_.mensagens()[0].tipo, dll::tmErro);
-        EXPECT_EQ(d->display(), "") << "no card identifier is left on display";
-        EXPECT_FALSE(d->campos().boConfirmado);
-        EXPECT_FALSE(d->fechando());
+        EXPECT_EQ(privado(*d).display(), "") << "no card identifier is left on display";
+        EXPECT_FALSE(privado(*d).campos().boConfirmado);
+        EXPECT_FALSE(privado(*d).fechando());
         EXPECT_FALSE(boMifare);
         QTest::keyClick(w, Qt::Key_5);
-        EXPECT_EQ(d->display(), "5") << "typing goes on";
+        EXPECT_EQ(privado(*d).display(), "5") << "typing goes on";
 
         ASSERT_TRUE(servidor_.religa());
         lenta.Retira();

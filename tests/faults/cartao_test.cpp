@@ -66,10 +66,10 @@ TEST_F(CartaoFalho, card_taken_away_during_get_data_is_refused_and_the_next_card
         ASSERT_TRUE(houve) << "the lost read said nothing";
         ASSERT_EQ(cartao.Comandos().size(), 1u);
         EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{"Informe a comanda."});
-        EXPECT_EQ(frmTecladoGenerico->display(), "");
-        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "");
+        EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
         QTest::keyClick(w, Qt::Key_3);
-        EXPECT_EQ(frmTecladoGenerico->display(), "3") << "typing goes on";
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "3") << "typing goes on";
         QTest::qWait(1000);
         outro.Coloca();
     }, false, 20000);
@@ -100,7 +100,7 @@ TEST_F(CartaoFalho, card_answering_nothing_is_refused_and_typing_goes_on) {
         mao.join();
         ASSERT_TRUE(houve) << "the empty answer said nothing";
         EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{"Informe a comanda."});
-        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
         QTest::keyClick(w, Qt::Key_4);
         QTest::keyClick(w, Qt::Key_5);
         QTest::keyClick(w, Qt::Key_Return);

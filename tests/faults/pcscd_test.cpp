@@ -49,11 +49,11 @@ TEST_F(PcscdFalho, typing_goes_on_while_pcscd_is_down_and_a_card_laid_once_it_is
         digita(w, Qt::Key_3);
         digita(w, Qt::Key_Backspace);
         digita(w, Qt::Key_4);
-        EXPECT_EQ(frmTecladoGenerico->display(), "124");
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "124");
         EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
         ASSERT_TRUE(pcscd_.religa());
         digita(w, Qt::Key_5);
-        EXPECT_EQ(frmTecladoGenerico->display(), "1245");
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "1245");
         cartao.Coloca();
     }, false, 30000);
     EXPECT_TRUE(ok);
@@ -84,10 +84,10 @@ TEST_F(PcscdFalho, reader_lost_while_a_card_is_read_keeps_the_typing_and_reads_i
         const dll::MensagemInfo m = mensagens_.mensagens()[0];
         EXPECT_EQ(m.tipo, dll::tmErro);
         EXPECT_NE(m.texto.find("Virtual PCD"), std::string::npos) << "names the reader: " << m.texto;
-        EXPECT_EQ(frmTecladoGenerico->display(), "12") << "what was typed stays";
-        EXPECT_FALSE(frmTecladoGenerico->fechando());
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "12") << "what was typed stays";
+        EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
         digita(w, Qt::Key_3);
-        EXPECT_EQ(frmTecladoGenerico->display(), "123");
+        EXPECT_EQ(privado(*frmTecladoGenerico).display(), "123");
         // The card lies on: once the daemon is back it is read again.
         ASSERT_TRUE(pcscd_.religa());
     }, false, 40000);

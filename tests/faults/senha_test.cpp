@@ -163,10 +163,10 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
                 QTest::keyClick(w, Qt::Key_2);
                 QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
                 EXPECT_EQ(mensagens_.mensagens().size(), 1u);
-                EXPECT_EQ(frmTecladoGenerico->display(), "12");
+                EXPECT_EQ(privado(*frmTecladoGenerico).display(), "12");
                 pcsc_->ColocaCartao(kLeitor);
                 EXPECT_TRUE(esperaAte([&] { return mensagens_.mensagens().size() >= 2; }));
-                EXPECT_EQ(frmTecladoGenerico->display(), "") << "the card's identifier is not left";
+                EXPECT_EQ(privado(*frmTecladoGenerico).display(), "") << "the card's identifier is not left";
                 QTest::keyClick(w, Qt::Key_Escape);
             }, false, 10000);
             EXPECT_FALSE(ok);

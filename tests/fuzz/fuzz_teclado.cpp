@@ -27,7 +27,7 @@
 #include "apps/zeldb/EsquemaZel.h"
 #include "client/Cli_Vmk00461.h"
 #include "client/Telefone.h"
-#include "client/TfrmTecladoGenerico.h"
+#include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/wbn/PcscBackend.h"
 #include "host/wbn/Rotinas.h"
@@ -227,7 +227,7 @@ struct Retrato {
     bool fechando = false;
 };
 
-Retrato retrato(const TfrmTecladoGenerico& d) { return {d.display(), d.campos(), d.fechando()}; }
+Retrato retrato(const TfrmTecladoGenerico& d) { return {privado(d).display(), privado(d).campos(), privado(d).fechando()}; }
 
 std::string semUltimo(std::string s) {
     if (!s.empty())
@@ -238,8 +238,8 @@ std::string semUltimo(std::string s) {
 bool noLimite(std::size_t tamanho, int limite) { return limite >= 0 && tamanho >= std::size_t(limite); }
 
 std::string descreve(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
-    const auto& f = d.campos();
-    return "event " + ev.nome + "\ndisplay [" + a.display + "] -> [" + d.display() + "]" +
+    const auto& f = privado(d).campos();
+    return "event " + ev.nome + "\ndisplay [" + a.display + "] -> [" + privado(d).display() + "]" +
            "\nhidden [" + a.campos.stValorOculto + "] -> [" + f.stValorOculto + "]" +
            "\ntelephone [" + a.campos.stTelefone + "] -> [" + f.stTelefone + "]" +
            "\nlimit " + std::to_string(f.inTamanho) + (f.boMascarado ? " masked" : "") +
@@ -247,13 +247,13 @@ std::string descreve(const Evento& ev, const Retrato& a, const TfrmTecladoGeneri
 }
 
 void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
-    const auto& f = d.campos();
+    const auto& f = privado(d).campos();
     const std::string contexto = descreve(ev, a, d);
-    if (d.fechando() && !a.fechando)
+    if (privado(d).fechando() && !a.fechando)
         exige(ev.tipo == Tipo::Fecha || ev.tipo == Tipo::Cartao,
               "the dialog closes on something other than confirm, cancel or a card", contexto);
-    exige(d.fechando() || d.isVisible(), "the dialog was hidden while open", contexto);
-    if (ev.tipo != Tipo::Cartao && d.display() != a.display)
+    exige(privado(d).fechando() || d.isVisible(), "the dialog was hidden while open", contexto);
+    if (ev.tipo != Tipo::Cartao && privado(d).display() != a.display)
         exige(!boMifare, "a display changed by the operator still counts as read from a card",
               contexto);
     const bool mascarado = f.boMascarado;
@@ -261,8 +261,8 @@ void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
     if (ev.tipo == Tipo::Digito) {
         const char c = ev.digito;
         if (mascarado) {
-            if (d.display() != a.display)
-                exige(d.display() == a.display + '*' && f.stValorOculto == a.campos.stValorOculto + c,
+            if (privado(d).display() != a.display)
+                exige(privado(d).display() == a.display + '*' && f.stValorOculto == a.campos.stValorOculto + c,
                       "a masked digit shows one \"*\" more and goes into the hidden value", contexto);
             else
                 exige(noLimite(a.display.size(), f.inTamanho) &&
@@ -271,16 +271,16 @@ void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
         } else if (telefone) {
             if (f.stTelefone != a.campos.stTelefone)
                 exige(f.stTelefone == a.campos.stTelefone + c &&
-                          d.display() == formataTelefone(f.stTelefone),
+                          privado(d).display() == formataTelefone(f.stTelefone),
                       "a telephone digit goes into stTelefone and the display is its formatting",
                       contexto);
             else
-                exige(noLimite(a.campos.stTelefone.size(), f.inTamanho) && d.display() == a.display,
+                exige(noLimite(a.campos.stTelefone.size(), f.inTamanho) && privado(d).display() == a.display,
                       "a telephone digit was refused below the limit, or changed the display",
                       contexto);
         } else {
-            if (d.display() != a.display)
-                exige(d.display() == a.display + c, "a digit goes onto the display", contexto);
+            if (privado(d).display() != a.display)
+                exige(privado(d).display() == a.display + c, "a digit goes onto the display", contexto);
             else
                 exige(noLimite(a.display.size(), f.inTamanho), "a digit was refused below the limit",
                       contexto);
@@ -288,17 +288,17 @@ void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
     }
     if (ev.tipo == Tipo::Corrige) {
         if (mascarado)
-            exige(d.display() == semUltimo(a.display) &&
+            exige(privado(d).display() == semUltimo(a.display) &&
                       f.stValorOculto == semUltimo(a.campos.stValorOculto),
                   "masked backspace takes one character off the display and the hidden value",
                   contexto);
         else if (telefone)
             exige(f.stTelefone == semUltimo(a.campos.stTelefone) &&
-                      d.display() == formataTelefone(f.stTelefone),
+                      privado(d).display() == formataTelefone(f.stTelefone),
                   "telephone backspace takes a digit off and the display is its formatting",
                   contexto);
         else
-            exige(d.display() == semUltimo(a.display), "backspace takes one character off", contexto);
+            exige(privado(d).display() == semUltimo(a.display), "backspace takes one character off", contexto);
     }
 }
 
@@ -306,17 +306,17 @@ void confere(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d) {
 // read's answer, removed, and those held for a window over the keypad).
 void confereLaco(const Evento& ev, const Retrato& a, const TfrmTecladoGenerico& d,
                  const std::vector<std::string>& lidos) {
-    if (d.fechando() == a.fechando && d.display() == a.display)
+    if (privado(d).fechando() == a.fechando && privado(d).display() == a.display)
         return;
     Evento laco = ev;
     laco.nome = "the loop after " + ev.nome;
     const std::string contexto = descreve(laco, a, d);
-    const bool deCartao = std::find(lidos.begin(), lidos.end(), d.display()) != lidos.end();
-    if (d.fechando() && !a.fechando)
+    const bool deCartao = std::find(lidos.begin(), lidos.end(), privado(d).display()) != lidos.end();
+    if (privado(d).fechando() && !a.fechando)
         exige(boMifare && deCartao,
               "the dialog closes from the loop other than on a card read, marked as one", contexto);
-    if (d.display() != a.display)
-        exige((boMifare && deCartao) || (d.display().empty() && !boMifare),
+    if (privado(d).display() != a.display)
+        exige((boMifare && deCartao) || (privado(d).display().empty() && !boMifare),
               "the loop changes the display other than to a card read or to nothing", contexto);
 }
 
@@ -529,22 +529,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QCoreApplication::processEvents(); // a card already on the reader
         // ZEL_FUZZ_TRACE=1 tells what an input does, for one that fails.
         static const bool rastro = qEnvironmentVariableIsSet("ZEL_FUZZ_TRACE");
-        for (int n = 0; n < 64 && !in.fim() && !d->fechando(); ++n) {
+        for (int n = 0; n < 64 && !in.fim() && !privado(*d).fechando(); ++n) {
             const Retrato antes = retrato(*d);
             const Evento ev = proximo(e, *d, presente);
             if (rastro)
-                std::fprintf(stderr, "%s: [%s]%s\n", ev.nome.c_str(), d->display().c_str(),
-                             d->fechando() ? " closing" : "");
+                std::fprintf(stderr, "%s: [%s]%s\n", ev.nome.c_str(), privado(*d).display().c_str(),
+                             privado(*d).fechando() ? " closing" : "");
             confere(ev, antes, *d);
             // What the event queued (a card's events above all) runs before the next.
             const Retrato depois = retrato(*d);
             QCoreApplication::processEvents();
-            if (rastro && (d->display() != depois.display || d->fechando() != depois.fechando))
-                std::fprintf(stderr, "the loop: [%s]%s\n", d->display().c_str(),
-                             d->fechando() ? " closing" : "");
+            if (rastro && (privado(*d).display() != depois.display || privado(*d).fechando() != depois.fechando))
+                std::fprintf(stderr, "the loop: [%s]%s\n", privado(*d).display().c_str(),
+                             privado(*d).fechando() ? " closing" : "");
             confereLaco(ev, depois, *d, e.lidos);
         }
-        fechouSozinho = d->fechando();
+        fechouSozinho = privado(*d).fechando();
         if (!fechouSozinho)
             d->done(QDialog::Rejected); // the operator walked away: end the loop
     });

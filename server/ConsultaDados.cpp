@@ -1,0 +1,229 @@
+#include "server/ConsultaDados.h"
+
+#include "server/Consultas_p.h"
+#include "server/FioDados_p.h"
+#include "server/Srv_Vmk00461.h"
+
+#include "platform/db/CallBound.h"
+#include "platform/db/TADOConnection.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <mutex>
+
+namespace Srv_Vmk00461 {
+
+ConsultaPendente::~ConsultaPendente() = default;
+
+// --- the thread ---------------------------------------------------------------
+
+namespace fio {
+namespace {
+
+class Fio {
+public:
+    std::mutex m;
+    QThread* thread = nullptr;
+    QObject* executor = nullptr; // lives on the thread
+    std::shared_ptr<zel::CallBound> emCurso; // the call the thread runs now
+
+    ~Fio() { para(); }
+};
+
+Fio& fioGlobal() {
+    static Fio f;
+    return f;
+}
+
+} // namespace
+
+QThread* thread() {
+    Fio& f = fioGlobal();
+    std::lock_guard l(f.m);
+    if (!f.thread) {
+        f.thread = new QThread;
+        f.thread->setObjectName(QStringLiteral("Srv_Vmk00461 dados"));
+        f.executor = new QObject;
+        f.executor->moveToThread(f.thread);
+        QObject::connect(f.thread, &QThread::finished, f.executor, &QObject::deleteLater);
+        f.thread->start();
+    }
+    return f.thread;
+}
+
+static QObject* executor() {
+    thread();
+    return fioGlobal().executor;
+}
+
+void executaEEspera(const std::function<void()>& f) { zel::runOnThreadOf(executor(), f); }
+
+void enfileira(std::function<void()> f) {
+    QMetaObject::invokeMethod(executor(), std::move(f), Qt::QueuedConnection);
+}
+
+void marcaEmCurso(std::shared_ptr<zel::CallBound> b) {
+    Fio& f = fioGlobal();
+    std::lock_guard l(f.m);
+    f.emCurso = std::move(b);
+}
+
+void para() {
+    Fio& f = fioGlobal();
+    QThread* t;
+    {
+        std::lock_guard l(f.m);
+        t = f.thread;
+        if (!t)
+            return;
+        if (f.emCurso)
+            f.emCurso->abandon();
+    }
+    if (t->isRunning()) {
+        // The data module goes on its own thread, its sessions with it.
+        QMetaObject::invokeMethod(
+            f.executor,
+            [] {
+                delete rdmTecladoGenerico;
+                rdmTecladoGenerico = nullptr;
+            },
+            Qt::QueuedConnection);
+        t->quit();
+        if (!t->wait(3000))
+            return; // stuck in a driver: left to the process's end
+    }
+    std::lock_guard l(f.m);
+    delete f.thread;
+    f.thread = nullptr;
+    f.executor = nullptr;
+}
+
+} // namespace fio
+
+// --- the calls ----------------------------------------------------------------
+
+namespace {
+
+// Shared by the GUI side's handle and the job on the data thread.
+struct Estado {
+    std::mutex m;
+    QPointer<QObject> receptor; // on the GUI thread; null once abandoned
+    std::shared_ptr<zel::CallBound> limite;
+    AoConcluir aoConcluir;
+    bool concluida = false; // GUI thread only
+};
+
+void conclui(const std::shared_ptr<Estado>& e, const ResultadoConsulta& r) {
+    // GUI thread
+    if (e->concluida)
+        return;
+    e->concluida = true;
+    if (AoConcluir cb = std::move(e->aoConcluir))
+        cb(r);
+}
+
+// Hands the result to the GUI thread, unless the call was abandoned.
+void entrega(const std::shared_ptr<Estado>& e, ResultadoConsulta r) {
+    std::lock_guard l(e->m);
+    if (!e->receptor || e->limite->abandoned())
+        return;
+    QMetaObject::invokeMethod(
+        e->receptor.data(),
+        [e, r = std::move(r)] {
+            if (!e->limite->abandoned())
+                conclui(e, r);
+        },
+        Qt::QueuedConnection);
+}
+
+class Pendente final : public ConsultaPendente {
+public:
+    explicit Pendente(std::shared_ptr<Estado> e) : e_(std::move(e)) {}
+    ~Pendente() override {
+        abandona();
+        // Results already queued to it go with it.
+        delete receptor_;
+    }
+    void abandona() override {
+        {
+            std::lock_guard l(e_->m);
+            e_->receptor = nullptr;
+        }
+        e_->limite->abandon();
+        e_->concluida = true;
+        e_->aoConcluir = nullptr;
+    }
+    QObject* receptor_ = nullptr;
+
+private:
+    std::shared_ptr<Estado> e_;
+};
+
+using Trabalho = ResultadoConsulta (*)(const QString&, const std::string&);
+
+std::unique_ptr<ConsultaPendente> pede(Trabalho trabalho, const QString& argumento, const std::string& conexao,
+                                       AoConcluir aoConcluir) {
+    const int prazo = prazoMs(conexao);
+    auto e = std::make_shared<Estado>();
+    e->limite = std::make_shared<zel::CallBound>(prazo);
+    e->aoConcluir = std::move(aoConcluir);
+    auto p = std::make_unique<Pendente>(e);
+    p->receptor_ = new QObject;
+    e->receptor = p->receptor_;
+
+    // The GUI's own bound: whatever a driver does, the wait ends a little
+    // after the deadline.
+    auto* guarda = new QTimer(p->receptor_);
+    guarda->setSingleShot(true);
+    QObject::connect(guarda, &QTimer::timeout, p->receptor_, [e, trabalho, prazo] {
+        if (e->concluida)
+            return;
+        e->limite->abandon();
+        conclui(e, interno::semResposta(trabalho == &interno::lista, prazo));
+    });
+    guarda->start(prazo + interno::kMargemMs);
+
+    fio::enfileira([e, trabalho, argumento, conexao] {
+        if (e->limite->abandoned())
+            return;
+        fio::marcaEmCurso(e->limite);
+        ResultadoConsulta r;
+        {
+            zel::CallBoundScope escopo(e->limite);
+            r = trabalho(argumento, conexao);
+        }
+        fio::marcaEmCurso(nullptr);
+        entrega(e, std::move(r));
+    });
+    return p;
+}
+
+} // namespace
+
+std::unique_ptr<ConsultaPendente> pedeLista(const QString& stCdFilial, const std::string& conexao,
+                                            AoConcluir aoConcluir) {
+    return pede(&interno::lista, stCdFilial, conexao, std::move(aoConcluir));
+}
+
+std::unique_ptr<ConsultaPendente> pedeComandaCartao(const QString& stCdCartaoMifare, const std::string& conexao,
+                                                    AoConcluir aoConcluir) {
+    return pede(&interno::comandaCartao, stCdCartaoMifare, conexao, std::move(aoConcluir));
+}
+
+void preconecta(const std::string& conexao) {
+    const int prazo = prazoMs(conexao);
+    fio::enfileira([conexao, prazo] {
+        auto limite = std::make_shared<zel::CallBound>(prazo);
+        fio::marcaEmCurso(limite);
+        {
+            zel::CallBoundScope escopo(limite);
+            interno::preconecta(conexao);
+        }
+        fio::marcaEmCurso(nullptr);
+    });
+}
+
+int prazoMs(const std::string& conexao) { return interno::prazoMs(conexao); }
+
+} // namespace Srv_Vmk00461
