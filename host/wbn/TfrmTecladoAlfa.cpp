@@ -53,6 +53,8 @@ void TfrmTecladoAlfa::criaControles() {
     lblTexto->setFixedSize(largura, 56);
     lblTexto->setMargin(10);
     lblTexto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The end of a long text is where the operator types: it stays in view.
+    lblTexto->setMostraFim(true);
     lblTexto->setCorFundo(QColor(0xF2, 0xF2, 0xF2));
     lblTexto->setCorTexto(QColor(0x20, 0x20, 0x20));
     dll::TornaDisplay(lblTexto, QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Texto digitado")));
@@ -116,9 +118,7 @@ void TfrmTecladoAlfa::Apaga() {
 
 void TfrmTecladoAlfa::mostraTexto() {
     const QString visivel = mascarado_ ? QString(texto_.size(), QLatin1Char('*')) : texto_;
-    // The end of a long text is where the operator types: it stays in view.
-    const int espaco = lblTexto->width() - 2 * lblTexto->margem();
-    lblTexto->setText(QFontMetrics(lblTexto->fonte()).elidedText(visivel, Qt::ElideLeft, espaco));
+    lblTexto->setText(visivel);
     dll::AvisaValorMudou(lblTexto, visivel);
 }
 
