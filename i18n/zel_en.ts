@@ -19,6 +19,10 @@
         <source>Atenção</source>
         <translation>Attention</translation>
     </message>
+    <message>
+        <source>Detalhes</source>
+        <translation>Details</translation>
+    </message>
 </context>
 <context>
     <name>Comum</name>
@@ -211,6 +215,10 @@
         <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>Could not open the search list: no widget application runs on this thread</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Could not open the search list. Try again; if it goes on, call support.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -229,6 +237,10 @@
     <message>
         <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>Could not open the alphanumeric keyboard: no widget application runs on this thread</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Could not open the alphanumeric keyboard. Try again; if it goes on, call support.</translation>
     </message>
 </context>
 <context>
@@ -392,6 +404,13 @@
     <message>
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Invalid parameter file %1</translation>
+    </message>
+</context>
+<context>
+    <name>RelFiscais</name>
+    <message>
+        <source>Nenhum menu fiscal disponível.</source>
+        <translation>No fiscal menu is available.</translation>
     </message>
 </context>
 </TS>

@@ -19,6 +19,10 @@
         <source>Atenção</source>
         <translation>Atención</translation>
     </message>
+    <message>
+        <source>Detalhes</source>
+        <translation>Detalles</translation>
+    </message>
 </context>
 <context>
     <name>Comum</name>
@@ -211,6 +215,10 @@
         <source>Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>No se pudo abrir la lista de búsqueda: ninguna aplicación de widgets se ejecuta en este hilo</translation>
     </message>
+    <message>
+        <source>Não foi possível abrir a lista de pesquisa. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>No se pudo abrir la lista de búsqueda. Inténtelo de nuevo; si continúa, llame al soporte.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmTecladoAlfa</name>
@@ -229,6 +237,10 @@
     <message>
         <source>Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread</source>
         <translation>No se pudo abrir el teclado alfanumérico: ninguna aplicación de widgets se ejecuta en este hilo</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir o teclado alfanumérico. Tente de novo; se continuar, chame o suporte.</source>
+        <translation>No se pudo abrir el teclado alfanumérico. Inténtelo de nuevo; si continúa, llame al soporte.</translation>
     </message>
 </context>
 <context>
@@ -392,6 +404,13 @@
     <message>
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Archivo de parámetros %1 no válido</translation>
+    </message>
+</context>
+<context>
+    <name>RelFiscais</name>
+    <message>
+        <source>Nenhum menu fiscal disponível.</source>
+        <translation>No hay ningún menú fiscal disponible.</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,10 @@ constexpr int kCor1 = 0x002C5BCC, kCor2 = 0x00F0F0F0, kCor3 = 0x00602010, kCor5 
 const char* const kNomes[] = {"Jos\xE9", "Maria", "Jo\xE3o", "Ana", "Paulo", "Lu\xEDza", "Carlos", "Beatriz"};
 const char* const kSobrenomes[] = {"Silva", "Souza", "Pereira", "Oliveira", "Costa", "Ara\xFAjo", "Lima"};
 
-// The comanda list record: nine text fields, as the search shows it.
+// The comanda list record: nine text fields, as the search shows it. The
+// comandas come as a database hands them back unsorted, here in text order
+// (1000, 10000, 10001, ...), and a tenth of them alphanumeric, so that the
+// list's natural order has work to do.
 zel::TClientDataSet& listaGrande() {
     static zel::TClientDataSet cds("cdsConsComan");
     if (cds.Active())
@@ -47,6 +51,11 @@ zel::TClientDataSet& listaGrande() {
         f.width = larguras[i];
         campos.push_back(f);
     }
+    std::vector<std::string> comandas;
+    comandas.reserve(kLinhas);
+    for (int r = 0; r < kLinhas; ++r)
+        comandas.push_back(r % 10 == 9 ? std::string(1, char('A' + r % 26)) + std::to_string(r) : std::to_string(1000 + r));
+    std::sort(comandas.begin(), comandas.end());
     zel::DataPacketBuilder b(campos);
     b.reserve(kLinhas);
     for (int r = 0; r < kLinhas; ++r) {
@@ -57,7 +66,7 @@ zel::TClientDataSet& listaGrande() {
         b.setBytes(2, "CR" + n);
         b.setBytes(3, std::to_string(10000000000LL + r * 7919LL));
         b.setBytes(4, std::to_string(200000 + r));
-        b.setBytes(5, std::to_string(1000 + r));
+        b.setBytes(5, comandas[std::size_t(r)]);
         b.setBytes(6, r % 3 ? "C" : "F");
         b.setBytes(7, "1");
         b.setBytes(8, std::to_string(r / 3));

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace dll {
 
 QFont fonteArial(int pixels, bool negrito) {
@@ -11,6 +14,25 @@ QFont fonteArial(int pixels, bool negrito) {
     f.setPixelSize(pixels);
     f.setBold(negrito);
     return f;
+}
+
+namespace {
+
+double luminancia(const QColor& c) {
+    auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * canal(rgb.redF()) + 0.7152 * canal(rgb.greenF()) + 0.0722 * canal(rgb.blueF());
+}
+
+} // namespace
+
+double Contraste(const QColor& a, const QColor& b) {
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor CorLegivelSobre(const QColor& fundo) {
+    return Contraste(fundo, Qt::black) >= Contraste(fundo, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void desenhaApagar(QPainter& p, const QRectF& caixa, const QColor& cor, qreal traco) {

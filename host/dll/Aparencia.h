@@ -19,8 +19,15 @@ namespace dll {
 
 inline const QColor kCorLaranja{0xCC, 0x5B, 0x2C}; // the house outline
 inline const QColor kCorCinza{0x80, 0x80, 0x80};   // keys
-inline const QColor kCorConfirma{0x27, 0xAE, 0x60};
-inline const QColor kCorCancela{0xE7, 0x4C, 0x3C};
+// Confirm and cancel faces dark enough that their white text reads.
+inline const QColor kCorConfirma{0x1E, 0x84, 0x49};
+inline const QColor kCorCancela{0xC0, 0x39, 0x2B};
+
+// The contrast ratio of two colours as WCAG 2.1 defines it (1 to 21).
+ZELDLL_EXPORT double Contraste(const QColor& a, const QColor& b);
+// Black or white, whichever has the higher contrast on fundo (at least
+// 4.58:1 on any colour).
+ZELDLL_EXPORT QColor CorLegivelSobre(const QColor& fundo);
 
 // Arial at a size in pixels: the dialogs are laid out in pixels.
 ZELDLL_EXPORT QFont fonteArial(int pixels, bool negrito);

@@ -30,25 +30,21 @@ struct Aparencia {
     QChar simbolo;
 };
 
-// One look per kind; a kind outside the enumeration reads as a warning.
+// One look per kind, whatever the scheme a caller passes: a kind outside
+// the enumeration reads as a warning. Each accent reads at 4.5:1 on the
+// white box, as its title and the white text of its button must.
 Aparencia aparenciaDe(TTipoMsg tipo) {
     switch (tipo) {
     case tmInformacao:
-        return {QColor(0x2D, 0x7D, 0xD2), QT_TRANSLATE_NOOP("CaixaMensagem", "Informação"), QLatin1Char('i')};
+        return {QColor(0x1F, 0x6F, 0xB8), QT_TRANSLATE_NOOP("CaixaMensagem", "Informação"), QLatin1Char('i')};
     case tmConfirmacao:
-        return {QColor(0x27, 0xAE, 0x60), QT_TRANSLATE_NOOP("CaixaMensagem", "Confirmação"), QLatin1Char('?')};
+        return {QColor(0x1E, 0x84, 0x49), QT_TRANSLATE_NOOP("CaixaMensagem", "Confirmação"), QLatin1Char('?')};
     case tmErro:
-        return {QColor(0xEE, 0x3E, 0x11), QT_TRANSLATE_NOOP("CaixaMensagem", "Erro"), QChar(0x00D7)};
+        return {QColor(0xC4, 0x3E, 0x0F), QT_TRANSLATE_NOOP("CaixaMensagem", "Erro"), QChar(0x00D7)};
     case tmAviso:
     default:
-        return {QColor(0xE8, 0xA3, 0x17), QT_TRANSLATE_NOOP("CaixaMensagem", "Atenção"), QLatin1Char('!')};
+        return {QColor(0x9A, 0x5B, 0x00), QT_TRANSLATE_NOOP("CaixaMensagem", "Atenção"), QLatin1Char('!')};
     }
-}
-
-// Scheme "002" is the station's dark scheme; any other (the empty one
-// included) is the light one.
-bool esquemaEscuro(const std::string& idEsquema) {
-    return idEsquema == "002";
 }
 
 QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
@@ -60,7 +56,7 @@ QPixmap desenhaIcone(const QColor& cor, QChar simbolo, int lado) {
     p.setBrush(cor);
     p.drawEllipse(QRectF(1, 1, lado - 2, lado - 2));
     p.setFont(fonteArial(lado * 2 / 3, true));
-    p.setPen(CorTextoSobre(cor));
+    p.setPen(CorLegivelSobre(cor));
     p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, QString(simbolo));
     return pm;
 }
@@ -100,7 +96,7 @@ CaixaMensagem::CaixaMensagem(const MensagemInfo& info, QWidget* parent)
 
 void CaixaMensagem::criaControles(const MensagemInfo& info) {
     const Aparencia ap = aparenciaDe(info.tipo);
-    defineCores(ap.destaque, info.idEsquema);
+    defineCores(ap.destaque);
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
     // The caller's title as given; the kind's own in the operator's language.
@@ -109,14 +105,15 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     criaCabeca(ap.simbolo, titulo);
     criaTexto(info.texto);
     criaBotao();
+    if (!info.detalhe.empty())
+        criaDetalhe(info.detalhe);
     montaCorpo(areaDoTexto());
 }
 
-void CaixaMensagem::defineCores(const QColor& destaque, const std::string& idEsquema) {
-    const bool escuro = esquemaEscuro(idEsquema);
+void CaixaMensagem::defineCores(const QColor& destaque) {
     destaque_ = destaque;
-    fundo_ = escuro ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
-    texto_ = escuro ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x20, 0x20);
+    fundo_ = Qt::white;
+    texto_ = QColor(0x20, 0x20, 0x20);
 }
 
 void CaixaMensagem::criaCabeca(QChar simbolo, const QString& titulo) {
@@ -147,8 +144,30 @@ void CaixaMensagem::criaBotao() {
     btnOk->setText(QStringLiteral("OK"));
     btnOk->setFont(fonteArial(22, true));
     btnOk->setColor(destaque_);
-    btnOk->setFontColor(CorTextoSobre(destaque_));
+    btnOk->setFontColor(CorLegivelSobre(destaque_));
     btnOk->setFixedSize(160, 60);
+}
+
+// The technical cause, for whoever supports the station: hidden until the
+// operator asks for it, in a smaller type under the message.
+void CaixaMensagem::criaDetalhe(const std::string& detalhe) {
+    btnDetalhes = new TBlendedBitBtn(this);
+    btnDetalhes->setObjectName(QStringLiteral("btnDetalhes"));
+    btnDetalhes->setText(TraduzQt("CaixaMensagem", "Detalhes"));
+    btnDetalhes->setFont(fonteArial(20, true));
+    btnDetalhes->setColor(QColor(0x5A, 0x5A, 0x5A));
+    btnDetalhes->setFontColor(CorLegivelSobre(QColor(0x5A, 0x5A, 0x5A)));
+    btnDetalhes->setFixedSize(160, 60);
+
+    lblDetalhe = new TRotulo(textoDaMensagem(detalhe), this);
+    lblDetalhe->setObjectName(QStringLiteral("lblDetalhe"));
+    lblDetalhe->setWordWrap(true);
+    lblDetalhe->setFont(fonteArial(15, false));
+    lblDetalhe->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDetalhe->setCorTexto(QColor(0x20, 0x20, 0x20));
+    lblDetalhe->setCorFundo(QColor(0xF2, 0xF2, 0xF2));
+    lblDetalhe->setMargin(8);
+    lblDetalhe->setVisible(false);
 }
 
 QWidget* CaixaMensagem::areaDoTexto() {
@@ -156,7 +175,8 @@ QWidget* CaixaMensagem::areaDoTexto() {
     // minimum and what the screen leaves.
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const int maxTela = tela ? tela->availableGeometry().width() - 120 : 560;
-    const int maxAltura = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
+    // The title, the buttons and the margins take the rest of the height.
+    alturaMaxima_ = std::max(120, (tela ? tela->availableGeometry().height() : 600) - 220);
     const int maxLargura = std::max(280, std::min(560, maxTela));
     int natural = 0;
     const QFontMetrics fm(lblMensagem->fonte());
@@ -168,18 +188,47 @@ QWidget* CaixaMensagem::areaDoTexto() {
     // no height of its own: it keeps one line's.
     const int altura = std::max(lblMensagem->heightForWidth(largura), fm.height());
     lblMensagem->setMinimumHeight(altura);
-    if (altura <= maxAltura)
+    if (!lblDetalhe && altura <= alturaMaxima_)
         return lblMensagem;
-    // A text taller than the screen scrolls, so that OK stays in reach.
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setObjectName(QStringLiteral("scrMensagem"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setFocusPolicy(Qt::NoFocus);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->viewport()->setAutoFillBackground(false);
-    rolagem->setWidget(lblMensagem);
-    rolagem->setFixedSize(largura + rolagem->verticalScrollBar()->sizeHint().width(), maxAltura);
-    return rolagem;
+    // A text taller than the screen, or one with its detail to show, scrolls
+    // within what the screen leaves, so that OK stays in reach.
+    conteudo_ = new QWidget;
+    conteudo_->setObjectName(QStringLiteral("conteudoMensagem"));
+    auto* pilha = new QVBoxLayout(conteudo_);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(12);
+    pilha->addWidget(lblMensagem);
+    if (lblDetalhe) {
+        lblDetalhe->setFixedWidth(largura);
+        lblDetalhe->setMinimumHeight(std::max(lblDetalhe->heightForWidth(largura),
+                                              QFontMetrics(lblDetalhe->fonte()).height()));
+        pilha->addWidget(lblDetalhe);
+    }
+    rolagem_ = new QScrollArea(this);
+    rolagem_->setObjectName(QStringLiteral("scrMensagem"));
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    rolagem_->setFocusPolicy(Qt::NoFocus);
+    rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem_->viewport()->setAutoFillBackground(false);
+    rolagem_->setWidget(conteudo_);
+    conteudo_->setAutoFillBackground(false); // setWidget turned it on: the box's white shows
+    larguraTexto_ = largura;
+    ajustaRolagem();
+    return rolagem_;
+}
+
+// The scrolling area as tall as its text (and the detail, when shown), up
+// to what the screen leaves.
+void CaixaMensagem::ajustaRolagem() {
+    conteudo_->layout()->activate();
+    conteudo_->adjustSize();
+    const int altura = conteudo_->sizeHint().height();
+    const bool rola = altura > alturaMaxima_;
+    // A text that fits shows no bar: a bar shown while the area catches up
+    // with its new height would take the text's width.
+    rolagem_->setVerticalScrollBarPolicy(rola ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    rolagem_->setFixedSize(larguraTexto_ + (rola ? rolagem_->verticalScrollBar()->sizeHint().width() : 0),
+                           std::min(altura, alturaMaxima_));
 }
 
 void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
@@ -193,6 +242,8 @@ void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
     rodape->setContentsMargins(0, 0, 0, 0);
     rodape->setSpacing(16);
     rodape->addStretch(1);
+    if (btnDetalhes)
+        rodape->addWidget(btnDetalhes);
     rodape->addWidget(btnOk);
     rodape->addStretch(1);
 
@@ -207,6 +258,14 @@ void CaixaMensagem::montaCorpo(QWidget* areaTexto) {
 
 void CaixaMensagem::ligaEventos(const MensagemInfo& info) {
     connect(btnOk, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (btnDetalhes)
+        connect(btnDetalhes, &QAbstractButton::clicked, this, [this] {
+            lblDetalhe->setVisible(!lblDetalhe->isVisible());
+            // The box grows or shrinks with it and stays over the window.
+            ajustaRolagem();
+            layout()->activate();
+            CentraSobre(this, parentWidget());
+        });
     // A time, in seconds, closes the box by itself.
     if (info.tempo > 0)
         QTimer::singleShot(info.tempo * 1000, this, &QDialog::accept);

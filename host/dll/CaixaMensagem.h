@@ -1,7 +1,8 @@
 #pragma once
 // The message box that Mensagem shows by default: modal, borderless, sized
-// for a finger, over the window in front. Its look follows the message's kind
-// and the station's scheme; one OK button, Enter or Esc close it.
+// for a finger, over the window in front. Its look follows the message's kind;
+// one OK button, and "Detalhes" when the message carries a technical cause;
+// Enter or Esc close it.
 
 #include "zeldll_export.h"
 #include "host/dll/Mensagem.h"
@@ -9,6 +10,8 @@
 
 #include <QColor>
 #include <QDialog>
+
+class QScrollArea;
 
 
 namespace dll {
@@ -26,8 +29,8 @@ public:
     // none, or a call from another thread) the text goes to standard error.
     static void Mostra(const MensagemInfo& info);
 
-    // The colours of this box's look: its accent (title band, border, button)
-    // and its background.
+    // The colours of this box's look, one for each kind: its accent (title
+    // band, border, button) and its background.
     QColor corDestaque() const { return destaque_; }
     QColor corFundo() const { return fundo_; }
 
@@ -35,6 +38,9 @@ public:
     TRotulo* lblIcone;
     TRotulo* lblMensagem;
     TBlendedBitBtn* btnOk;
+    // With a detail only: the button that shows it and the detail itself.
+    TBlendedBitBtn* btnDetalhes = nullptr;
+    TRotulo* lblDetalhe = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -43,7 +49,8 @@ protected:
 
 private:
     void criaControles(const MensagemInfo& info);
-    void defineCores(const QColor& destaque, const std::string& idEsquema);
+    void defineCores(const QColor& destaque);
+    void criaDetalhe(const std::string& detalhe);
     void criaCabeca(QChar simbolo, const QString& titulo);
     void criaTexto(const std::string& texto);
     void criaBotao();
@@ -51,6 +58,12 @@ private:
     void montaCorpo(QWidget* areaTexto);
     void ligaEventos(const MensagemInfo& info);
 
+    void ajustaRolagem();
+
+    QWidget* conteudo_ = nullptr;     // the text and the detail, in rolagem_
+    QScrollArea* rolagem_ = nullptr;
+    int alturaMaxima_ = 0;
+    int larguraTexto_ = 0;
     QColor destaque_;
     QColor fundo_;
     QColor texto_;

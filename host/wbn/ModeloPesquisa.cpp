@@ -1,5 +1,6 @@
 #include "host/wbn/ModeloPesquisa.h"
 
+#include "host/dll/Aparencia.h"
 #include "host/dll/Janela.h"
 #include "host/dll/Textos.h"
 #include "host/dll/Trad.h"
@@ -142,7 +143,120 @@ const char* procura(const char* inicio, std::size_t tamanho, const std::string& 
     return nullptr;
 }
 
+// The order key of a comanda's search key: each run of digits becomes a
+// mark, the count of its digits without leading zeros, then those digits.
+// The mark ('0') stands only where a run begins, so keys compare byte by
+// byte as the natural order does: "2" before "10", "a2" before "a10",
+// numbers before letters.
+void acrescentaOrdem(std::string& destino, std::string_view chave) {
+    constexpr char kMarca = '0';
+    auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < chave.size();) {
+        if (!digito(chave[i])) {
+            destino.push_back(chave[i++]);
+            continue;
+        }
+        while (i < chave.size() && chave[i] == '0')
+            ++i;
+        const std::size_t inicio = i;
+        while (i < chave.size() && digito(chave[i]))
+            ++i;
+        destino.push_back(kMarca);
+        destino.push_back(char(std::min<std::size_t>(i - inicio, 255)));
+        // Zeros alone ("000") are the number 0: a count of none.
+        destino.append(chave.substr(inicio, i - inicio));
+    }
+}
+
+struct ItemOrdem {
+    std::uint64_t pedaco; // eight bytes of the key from the depth sorted on, big-endian
+    std::uint32_t linha;
+};
+
+// Sorts the rows [inicio, fim) by their order keys from byte profundidade
+// on, ties in row order: eight bytes at a time by a stable radix sort, and
+// the rows still tied after those eight, when a key goes on, by the next.
+class OrdenaChaves {
+public:
+    OrdenaChaves(const std::string& chaves, const std::vector<std::uint32_t>& inicio)
+        : chaves_(chaves), inicio_(inicio) {}
+
+    void ordena(std::vector<ItemOrdem>& itens) {
+        auxiliar_.resize(itens.size());
+        faixa(itens.data(), itens.size(), 0);
+    }
+
+private:
+    std::string_view chave(std::uint32_t linha) const {
+        return std::string_view(chaves_).substr(inicio_[linha], inicio_[linha + 1] - inicio_[linha]);
+    }
+
+    void carrega(ItemOrdem* itens, std::size_t n, std::size_t profundidade) const {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view k = chave(itens[i].linha);
+            std::uint64_t v = 0;
+            for (std::size_t b = 0; b < 8; ++b) {
+                const std::size_t pos = profundidade + b;
+                v = (v << 8) | (pos < k.size() ? static_cast<unsigned char>(k[pos]) : 0u);
+            }
+            itens[i].pedaco = v;
+        }
+    }
+
+    void faixa(ItemOrdem* itens, std::size_t n, std::size_t profundidade) {
+        if (n < 2)
+            return;
+        carrega(itens, n, profundidade);
+        if (n < 32) {
+            std::stable_sort(itens, itens + n, [&](const ItemOrdem& a, const ItemOrdem& b) {
+                return chave(a.linha).substr(std::min(profundidade, chave(a.linha).size())) <
+                       chave(b.linha).substr(std::min(profundidade, chave(b.linha).size()));
+            });
+            return;
+        }
+        ItemOrdem* de = itens;
+        ItemOrdem* para = auxiliar_.data();
+        for (int byte = 0; byte < 8; ++byte) {
+            std::array<std::size_t, 257> conta{};
+            const int desloca = byte * 8;
+            for (std::size_t i = 0; i < n; ++i)
+                ++conta[((de[i].pedaco >> desloca) & 0xFF) + 1];
+            if (std::find(conta.begin() + 1, conta.end(), n) != conta.end())
+                continue; // every row has the same byte here
+            for (std::size_t b = 1; b < 257; ++b)
+                conta[b] += conta[b - 1];
+            for (std::size_t i = 0; i < n; ++i)
+                para[conta[(de[i].pedaco >> desloca) & 0xFF]++] = de[i];
+            std::swap(de, para);
+        }
+        if (de != itens)
+            std::copy(de, de + n, itens);
+        // Rows alike in these eight bytes whose keys go on: the next eight.
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            bool continua = chave(itens[i].linha).size() > profundidade + 8;
+            while (j < n && itens[j].pedaco == itens[i].pedaco) {
+                continua = continua || chave(itens[j].linha).size() > profundidade + 8;
+                ++j;
+            }
+            if (continua && j - i > 1)
+                faixa(itens + i, j - i, profundidade + 8);
+            i = j;
+        }
+    }
+
+    const std::string& chaves_;
+    const std::vector<std::uint32_t>& inicio_;
+    std::vector<ItemOrdem> auxiliar_;
+};
+
 } // namespace
+
+zel::Exception FalhaDaLista(const std::string& causa) {
+    return zel::Exception(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa. "
+                                                              "Tente de novo; se continuar, chame o suporte."),
+                          causa);
+}
 
 ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
     : QAbstractTableModel(parent), pacote_(cds.Data()), total_(pacote_.rowCount()) {
@@ -152,23 +266,60 @@ ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
         Coluna c;
         c.indice = pacote_.indexOf(campo->FieldName());
         if (c.indice < 0)
-            throw zel::Exception(dll::Formata(
-                dll::TextoTraduzido("ModeloPesquisa",
-                                    "Não foi possível mostrar a lista do dataset \"%1\": seus dados não têm o campo \"%2\""),
-                {cds.Name(), campo->FieldName()}));
+            throw FalhaDaLista(dll::Formata(dll::TextoTraduzido("ModeloPesquisa", "Não foi possível mostrar a lista do dataset "
+                                                                   "\"%1\": seus dados não têm o campo \"%2\""),
+                             {cds.Name(), campo->FieldName()}));
         c.tipo = pacote_.fields()[std::size_t(c.indice)].type;
         c.rotulo = zel::paraQString(campo->DisplayLabel());
         c.largura = campo->DisplayWidth();
+        if (colunaComanda_ < 0 && campo->FieldName() == "DSCOMANDA")
+            colunaComanda_ = int(colunas_.size());
         colunas_.push_back(std::move(c));
     }
     defineCores(Qt::white, QColor(0xF0, 0xF0, 0xF0));
+    ordena();
+}
+
+void ModeloPesquisa::acrescentaCampo(std::string& destino, std::size_t linha, const Coluna& c) const {
+    if (c.tipo == zel::FieldType::String)
+        acrescentaChave(destino, pacote_.bytes(linha, std::size_t(c.indice)));
+    else
+        acrescentaChave(destino, zel::paraWin1252(textoCelula(linha, c)));
+}
+
+void ModeloPesquisa::ordena() {
+    ordem_.resize(total_);
+    for (std::size_t r = 0; r < total_; ++r)
+        ordem_[r] = int(r);
+    if (colunaComanda_ < 0 || total_ < 2)
+        return;
+    // The order keys of every row, once, and a radix sort on them: a
+    // comparison sort of the texts would cost several frames at 100,000 rows.
+    const Coluna& c = colunas_[std::size_t(colunaComanda_)];
+    std::string chaves, chave;
+    std::vector<std::uint32_t> inicio;
+    inicio.reserve(total_ + 1);
+    inicio.push_back(0);
+    chaves.reserve(total_ * 12);
+    for (std::size_t r = 0; r < total_; ++r) {
+        chave.clear();
+        acrescentaCampo(chave, r, c);
+        acrescentaOrdem(chaves, chave);
+        inicio.push_back(std::uint32_t(chaves.size()));
+    }
+    std::vector<ItemOrdem> itens(total_);
+    for (std::size_t r = 0; r < total_; ++r)
+        itens[r].linha = std::uint32_t(r);
+    OrdenaChaves(chaves, inicio).ordena(itens);
+    for (std::size_t r = 0; r < total_; ++r)
+        ordem_[r] = int(itens[r].linha);
 }
 
 void ModeloPesquisa::defineCores(const QColor& fundoPar, const QColor& fundoImpar) {
     fundo_[0] = fundoPar;
     fundo_[1] = fundoImpar;
-    texto_[0] = dll::CorTextoSobre(fundoPar);
-    texto_[1] = dll::CorTextoSobre(fundoImpar);
+    texto_[0] = dll::CorLegivelSobre(fundoPar);
+    texto_[1] = dll::CorLegivelSobre(fundoImpar);
 }
 
 int ModeloPesquisa::rowCount(const QModelIndex& pai) const {
@@ -184,7 +335,7 @@ int ModeloPesquisa::columnCount(const QModelIndex& pai) const {
 int ModeloPesquisa::linhaDoPacote(int linhaVista) const {
     if (linhaVista < 0 || linhaVista >= rowCount())
         return -1;
-    return semFiltro_ ? linhaVista : linhas_[std::size_t(linhaVista)];
+    return semFiltro_ ? ordem_[std::size_t(linhaVista)] : linhas_[std::size_t(linhaVista)];
 }
 
 QString ModeloPesquisa::textoCelula(std::size_t linha, const Coluna& c) const {
@@ -240,11 +391,15 @@ bool ModeloPesquisa::PreparaChaves(std::size_t linhas) {
         chaves_.reserve(total_ * (colunas_.size() * 8 + 16));
     inicio_.reserve(total_ + 1);
     for (; r < fim; ++r) {
-        for (const Coluna& c : colunas_) {
-            if (c.tipo == zel::FieldType::String)
-                acrescentaChave(chaves_, pacote_.bytes(r, std::size_t(c.indice)));
-            else
-                acrescentaChave(chaves_, zel::paraWin1252(textoCelula(r, c)));
+        const std::size_t linha = r;
+        if (colunaComanda_ >= 0) {
+            acrescentaCampo(chaves_, linha, colunas_[std::size_t(colunaComanda_)]);
+            chaves_.push_back(kSeparador);
+        }
+        for (std::size_t i = 0; i < colunas_.size(); ++i) {
+            if (int(i) == colunaComanda_)
+                continue;
+            acrescentaCampo(chaves_, linha, colunas_[i]);
             chaves_.push_back(kSeparador);
         }
         inicio_.push_back(chaves_.size());
@@ -261,7 +416,7 @@ bool ModeloPesquisa::contem(std::size_t linha, const std::string& agulha) const 
 // Every row at once: one search through the whole arena, skipping to the
 // next row after each hit, so rows without the text cost no call of their own.
 void ModeloPesquisa::procuraEmTodas(const std::string& agulha) {
-    linhas_.clear();
+    achados_.clear();
     const char* base = chaves_.data();
     std::size_t pos = 0;
     auto linha = inicio_.begin();
@@ -281,9 +436,45 @@ void ModeloPesquisa::procuraEmTodas(const std::string& agulha) {
         const auto ate = desde + std::ptrdiff_t(std::min(passo + 1, std::size_t(inicio_.end() - desde)));
         linha = std::upper_bound(desde, ate, deslocamento);
         const auto r = std::size_t(linha - inicio_.begin()) - 1;
-        linhas_.push_back(int(r));
+        achados_.push_back(int(r));
         pos = inicio_[r + 1];
     }
+}
+
+// The rows found, from packet order to the order shown: the comanda that
+// equals the filter, then those that begin with it, then the rest, each
+// group in natural order. One pass over the natural order, marking the
+// rows found: cheaper than sorting them.
+void ModeloPesquisa::agrupa(const std::string& agulha) {
+    linhas_.clear();
+    linhas_.reserve(achados_.size());
+    if (colunaComanda_ < 0) {
+        linhas_ = achados_;
+        return;
+    }
+    const std::size_t n = agulha.size();
+    constexpr unsigned char kFora = 3;
+    grupo_.assign(total_, kFora);
+    // 0: equal, 1: begins with it, 2: any other match.
+    for (int r : achados_) {
+        const std::size_t inicio = inicio_[std::size_t(r)];
+        unsigned char g = 2;
+        if (inicio_[std::size_t(r) + 1] - inicio > n &&
+            std::memcmp(chaves_.data() + inicio, agulha.data(), n) == 0)
+            g = chaves_[inicio + n] == kSeparador ? 0 : 1;
+        grupo_[std::size_t(r)] = g;
+    }
+    std::vector<int> comeca, resto;
+    for (int r : ordem_) {
+        switch (grupo_[std::size_t(r)]) {
+        case 0: linhas_.push_back(r); break;
+        case 1: comeca.push_back(r); break;
+        case 2: resto.push_back(r); break;
+        default: break;
+        }
+    }
+    linhas_.insert(linhas_.end(), comeca.begin(), comeca.end());
+    linhas_.insert(linhas_.end(), resto.begin(), resto.end());
 }
 
 void ModeloPesquisa::Filtra(const QString& filtro) {
@@ -304,9 +495,11 @@ void ModeloPesquisa::Filtra(const QString& filtro) {
     if (novo.empty()) {
         semFiltro_ = true;
         linhas_.clear();
+        achados_.clear();
     } else if (impossivel) {
         semFiltro_ = false;
         linhas_.clear();
+        achados_.clear();
     } else {
         PreparaChaves(total_);
         // A filter holding the last one keeps a subset of its rows; looking at
@@ -314,12 +507,13 @@ void ModeloPesquisa::Filtra(const QString& filtro) {
         // pass through the arena is quicker than a search per row.
         const bool estreita = !semFiltro_ && !filtroImpossivel_ && !filtro_.empty() &&
                               novo.find(filtro_) != std::string::npos &&
-                              linhas_.size() * 4 < total_;
+                              achados_.size() * 4 < total_;
         if (estreita) {
-            std::erase_if(linhas_, [&](int r) { return !contem(std::size_t(r), novo); });
+            std::erase_if(achados_, [&](int i) { return !contem(std::size_t(i), novo); });
         } else {
             procuraEmTodas(novo);
         }
+        agrupa(novo);
         semFiltro_ = false;
     }
     filtro_ = std::move(novo);

@@ -4,6 +4,7 @@
 // by a filter as the operator types.
 
 #include "platform/cds/DataPacket.h"
+#include "platform/core/Exception.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,6 +16,10 @@
 namespace zel { class TClientDataSet; }
 
 namespace Pkg_Wbn00738 {
+
+// The pick list's failure as the operator reads it (what could not be done,
+// what to do next), causa, the technical reason, as its detail.
+zel::Exception FalhaDaLista(const std::string& causa);
 
 class ModeloPesquisa : public QAbstractTableModel {
 public:
@@ -44,6 +49,10 @@ public:
     // substring, case and accents ignored ("joao" finds "Jo\xE3o"); the
     // empty filter keeps them all. A filter
     // that holds the last one may look only at the rows that one kept.
+    // The rows stand in natural order of the comanda (DSCOMANDA, folded as
+    // the filter is, numbers by value); with a filter, those whose comanda
+    // equals it come first, then those whose comanda begins with it, then
+    // the other matches. A list without that column keeps its packet order.
     void Filtra(const QString& filtro);
 
     // Builds the search keys of up to linhas more rows; true once every row
@@ -58,6 +67,9 @@ public:
 
 private:
     QString textoCelula(std::size_t linha, const Coluna& c) const;
+    void acrescentaCampo(std::string& destino, std::size_t linha, const Coluna& c) const;
+    void ordena();
+    void agrupa(const std::string& agulha);
     bool contem(std::size_t linha, const std::string& agulha) const;
     void procuraEmTodas(const std::string& agulha);
 
@@ -66,15 +78,19 @@ private:
     std::size_t total_ = 0;
 
     bool semFiltro_ = true;        // every row shows; linhas_ unused
-    std::vector<int> linhas_;      // packet rows the filter keeps, in order
+    std::vector<int> linhas_;      // packet rows the filter keeps, as shown
+    std::vector<int> achados_;     // the same rows in packet order
+    std::vector<int> ordem_;       // the packet rows in natural order of the comanda
+    std::vector<unsigned char> grupo_; // scratch of agrupa, a byte a row
+    int colunaComanda_ = -1;       // in colunas_; its key leads each row's keys
     std::string filtro_;           // the last filter's search key, Windows-1252
     bool filtroImpossivel_ = false;
 
     // One arena: for each row its visible fields as search keys (lower
     // case, accents off), each followed by a byte no filter holds, so no
-    // match spans two fields;
-    // inicio_[r]..inicio_[r + 1] is row r. Built after the list opens, so
-    // opening costs nothing of it; inicio_.size() - 1 rows are built.
+    // match spans two fields; the comanda's key comes first.
+    // inicio_[r]..inicio_[r + 1] is row r. Built after the list
+    // opens, so opening costs nothing of it; inicio_.size() - 1 rows are built.
     std::string chaves_;
     std::vector<std::size_t> inicio_{0};
 

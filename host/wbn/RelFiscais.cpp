@@ -1,6 +1,7 @@
 #include "host/wbn/Rotinas.h"
 
 #include "host/dll/Mensagem.h"
+#include "host/dll/Trad.h"
 #include "host/wbn/Rotinas_p.h"
 
 namespace Pkg_Wbn00738 {
@@ -11,8 +12,8 @@ void RelFiscaisPadrao() {
         menu();
         return;
     }
-    dll::Mensagem("Nenhum menu fiscal dispon\xEDvel.", "", "N", "N", dll::tmAviso, "", "", 0,
-                  nullptr);
+    dll::Mensagem(dll::TextoTraduzido("RelFiscais", "Nenhum menu fiscal disponível."), "", "N", "N",
+                  dll::tmAviso, "", "", 0, nullptr);
 }
 
 } // namespace Pkg_Wbn00738

@@ -7,7 +7,10 @@
 
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -73,6 +76,18 @@ void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
         QObject::connect(limpa, &QAbstractButton::clicked, pai, [f = acoes.aoLimpar] { f(); });
         grade->addWidget(limpa, 3, 9);
     }
+}
+
+double fatorQueCabe(const QWidget* base, int variavel, int fixo) {
+    const QScreen* tela = base ? base->screen() : QGuiApplication::primaryScreen();
+    if (!tela || variavel <= 0)
+        return 1;
+    const double cabe = double(tela->availableGeometry().width() - fixo) / variavel;
+    return std::clamp(cabe, 1 / std::max(1.0, tela->devicePixelRatio()), 1.0);
+}
+
+QSize escala(QSize tamanho, double fator) {
+    return QSize(int(tamanho.width() * fator), int(tamanho.height() * fator));
 }
 
 QChar caractereDigitado(const QKeyEvent* e) {

@@ -39,6 +39,14 @@ struct AcoesTeclado {
 void montaTeclado(QWidget* pai, QGridLayout* grade, const EstiloTecla& estilo,
                   const AcoesTeclado& acoes);
 
+// The share of their designed size the keys take so that a window of
+// variavel pixels of keys and fixo pixels of the rest fits the width of the
+// screen it opens on (base's, or the primary one): 1 where it fits, never
+// under the inverse of the screen's scale, so that a key never comes out
+// smaller on the glass than it is designed.
+double fatorQueCabe(const QWidget* base, int variavel, int fixo);
+QSize escala(QSize tamanho, double fator);
+
 // The character a physical key types: a letter, a digit or a space that
 // Windows-1252 holds, without Alt or Ctrl (those are the host's shortcuts);
 // a null QChar for any other key.

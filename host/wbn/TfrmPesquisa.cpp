@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -39,9 +40,13 @@ using dll::fonteArial;
 constexpr int kAlturaLinha = 44; // a finger's height
 constexpr QSize kTecla(52, 48);
 constexpr int kEspaco = 6;
+constexpr int kGrande = 140; // the confirm and cancel buttons' width
 constexpr int kAlturaCabecalho = 40;
 constexpr int kBordaLista = 1;  // the filter's and the list's border
 constexpr int kBarraLista = 16; // the scroll bars' thickness
+// No limit, for the sheet: the style adds a widget's border and padding to a
+// maximum it names, so Qt's own limit there would pass it and be refused.
+constexpr int kSemLimite = 1 << 20;
 // The list's fonts, which its column widths are measured in.
 QFont kFonteCelula() { return fonteArial(16, false); }
 QFont kFonteCabecalho() { return fonteArial(16, true); }
@@ -72,9 +77,9 @@ QStyle* estiloProprio() {
 
 zel::TClientDataSet& exigeAberto(zel::TClientDataSet* cds) {
     if (!cds)
-        throw zel::Exception(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado"));
+        throw FalhaDaLista(dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhum dataset foi informado"));
     if (!cds->Active())
-        throw zel::Exception(dll::Formata(
+        throw FalhaDaLista(dll::Formata(
             dll::TextoTraduzido("TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: o dataset \"%1\" não está aberto"),
             {cds->Name()}));
     return *cds;
@@ -111,6 +116,10 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     setObjectName(QStringLiteral("frmPesquisa"));
     setModal(true);
     const QColor cabecalho = dll::paraQColor(inCor1);
+    // The keys and the two big buttons shrink to the screen's width; the
+    // margins and gaps do not.
+    fator_ = fatorQueCabe(parentWidget(), 10 * kTecla.width() + kGrande, 10 * kEspaco + 24);
+    tecla_ = escala(kTecla, fator_);
     modelo_->defineCores(Qt::white, dll::paraQColor(inCor2));
     criaFiltro();
     criaGrade(dll::paraQColor(inCor3));
@@ -123,7 +132,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
     corpo->addWidget(edtFiltro);
     corpo->addWidget(grdPesquisa, 1);
     corpo->addLayout(teclas);
-    defineFolha(cabecalho, dll::paraQColor(inCor3));
+    defineFolha(cabecalho, dll::paraQColor(inCor2), dll::paraQColor(inCor3));
     dimensiona();
     tamanhos_.lembraTamanho(size());
 }
@@ -132,7 +141,7 @@ void TfrmPesquisa::criaControles(int inCor1, int inCor2, int inCor3) {
 // that a host's style, palette, font or style sheet cannot reach them, they
 // take a style of their own and a sheet of the list's own that names every
 // property a host's sheet could set on them.
-void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
+void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& impar, const QColor& selecao) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              edtFiltro, grdPesquisa, grdPesquisa->viewport(), grdPesquisa->horizontalHeader(),
              grdPesquisa->verticalScrollBar(), grdPesquisa->horizontalScrollBar()})
@@ -140,7 +149,7 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
     // Every rule starts at the dialog's name: it then outranks whatever a
     // host's sheet says of the same widgets.
     const QString folha = QStringLiteral(
-        "#frmPesquisa * { min-width: 0; min-height: 0; max-width: 16777215px; max-height: 16777215px;"
+        "#frmPesquisa * { min-width: 0; min-height: 0; max-width: %10px; max-height: %10px;"
         " margin: 0; padding: 0; border: none; }"
         "#frmPesquisa QLineEdit#edtFiltro { font: 22px \"Arial\"; color: #000000; background: #FFFFFF;"
         " border: %6px solid #A0A0A0; border-radius: 0; padding: 0 6px;"
@@ -151,6 +160,11 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         " selection-color: %2; selection-background-color: %1; gridline-color: #FFFFFF;"
         " min-height: %8px; }"
         "#frmPesquisa QTableView#grdPesquisa::item { border: none; padding: 0; margin: 0; }"
+        // A sheet's colour outranks the rows' own: each row's text is named
+        // here with its background, so that it reads on it.
+        "#frmPesquisa QTableView#grdPesquisa::item:!alternate:!selected { color: #000000; background: #FFFFFF; }"
+        "#frmPesquisa QTableView#grdPesquisa::item:alternate:!selected { color: %11; background: %12; }"
+        "#frmPesquisa QTableView#grdPesquisa::item:selected { color: %2; background: %1; }"
         "#frmPesquisa QHeaderView#cabecalho { font: bold 16px \"Arial\"; background: %5;"
         " min-height: %9px; max-height: %9px; }"
         "#frmPesquisa QHeaderView::section { font: bold 16px \"Arial\"; background: %3; color: %4;"
@@ -164,12 +178,14 @@ void TfrmPesquisa::defineFolha(const QColor& cabecalho, const QColor& selecao) {
         " background: none; width: 0; height: 0; }"
         "#frmPesquisa QScrollBar::add-page, #frmPesquisa QScrollBar::sub-page { background: none; border: none; }"
         "#frmPesquisa QAbstractScrollArea::corner { background: #F0F0F0; border: none; }")
-        .arg(corCss(selecao), corCss(dll::CorTextoSobre(selecao)), corCss(cabecalho),
-             corCss(dll::CorTextoSobre(cabecalho)), corCss(fundo_))
+        .arg(corCss(selecao), corCss(dll::CorLegivelSobre(selecao)), corCss(cabecalho),
+             corCss(dll::CorLegivelSobre(cabecalho)), corCss(fundo_))
         .arg(kBordaLista)
         .arg(kBarraLista)
         .arg(kAlturaCabecalho + 2 * kAlturaLinha)
-        .arg(kAlturaCabecalho);
+        .arg(kAlturaCabecalho)
+        .arg(kSemLimite)
+        .arg(corCss(dll::CorLegivelSobre(impar)), corCss(impar));
     setStyleSheet(folha);
 }
 
@@ -179,6 +195,8 @@ void TfrmPesquisa::criaFiltro() {
     edtFiltro->setFont(fonteArial(22, false));
     edtFiltro->setMinimumHeight(48);
     edtFiltro->setPlaceholderText(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Digite para filtrar")));
+    edtFiltro->installEventFilter(this);
+    corrigeDica();
     edtFiltro->setClearButtonEnabled(false);
     edtFiltro->setAccessibleName(QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Filtro")));
 }
@@ -195,6 +213,7 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
     grdPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPesquisa->setWordWrap(false);
     grdPesquisa->setShowGrid(false);
+    grdPesquisa->setAlternatingRowColors(true); // the sheet's colours of odd rows
     grdPesquisa->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grdPesquisa->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Uniform, fixed rows: the view never measures 100,000 of them.
@@ -210,11 +229,21 @@ void TfrmPesquisa::criaGrade(const QColor& selecao) {
     QPalette pg = grdPesquisa->palette();
     for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
         pg.setColor(grupo, QPalette::Highlight, selecao);
-        pg.setColor(grupo, QPalette::HighlightedText, dll::CorTextoSobre(selecao));
+        pg.setColor(grupo, QPalette::HighlightedText, dll::CorLegivelSobre(selecao));
         pg.setColor(grupo, QPalette::Base, Qt::white);
     }
     grdPesquisa->setPalette(pg);
-    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::TouchGesture);
+    // A drag scrolls the list, with the finger or the left button (a touch
+    // the view does not take comes to it as the mouse); a tap still selects
+    // and a double tap picks, since the scroller passes on presses that do
+    // not become a drag.
+    QScroller::grabGesture(grdPesquisa->viewport(), QScroller::LeftMouseButtonGesture);
+    QScrollerProperties propriedades = QScroller::scroller(grdPesquisa->viewport())->scrollerProperties();
+    propriedades.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                                 QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    propriedades.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                                 QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    QScroller::scroller(grdPesquisa->viewport())->setScrollerProperties(propriedades);
 }
 
 void TfrmPesquisa::criaCabecalho() {
@@ -254,19 +283,23 @@ QGridLayout* TfrmPesquisa::criaBotoes(const QColor& cabecalho) {
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
     const QColor face = faceVisivel(cabecalho, fundo_);
-    const EstiloTecla tecla{face, dll::CorTextoSobre(face), fonteArial(22, false), kTecla};
+    const EstiloTecla tecla{face, dll::CorLegivelSobre(face), fonteArial(int(22 * fator_), false), tecla_};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { edtFiltro->insert(QString(c)); },
                               [this] { edtFiltro->backspace(); }, [this] { edtFiltro->clear(); }});
 
-    const QSize grande(140, 2 * kTecla.height() + kEspaco);
+    const QSize grande(larguraGrande(), 2 * tecla_.height() + kEspaco);
     btnConfirma = criaTecla(this, QStringLiteral("btnConfirma"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Confirmar")),
-                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(20, true), grande});
+                            EstiloTecla{dll::kCorConfirma, Qt::white, fonteArial(int(20 * fator_), true), grande});
     btnCancela = criaTecla(this, QStringLiteral("btnCancela"), QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmPesquisa", "Cancelar")),
-                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(20, true), grande});
+                           EstiloTecla{dll::kCorCancela, Qt::white, fonteArial(int(20 * fator_), true), grande});
     grade->addWidget(btnConfirma, 0, 10, 2, 1);
     grade->addWidget(btnCancela, 2, 10, 2, 1);
     return grade;
+}
+
+int TfrmPesquisa::larguraGrande() const {
+    return int(kGrande * fator_);
 }
 
 void TfrmPesquisa::dimensiona() {
@@ -278,27 +311,40 @@ void TfrmPesquisa::dimensiona() {
         colunas += h->sectionSize(i);
     // The list's border and scroll bar as its sheet draws them.
     const int grade = colunas + 2 * kBordaLista + kBarraLista;
-    const int teclado = 10 * kTecla.width() + 10 * kEspaco + 140;
+    const int teclado = 10 * tecla_.width() + 10 * kEspaco + larguraGrande();
     int largura = std::max(grade, teclado) + 24;
-    int altura = 48 + 40 + 8 * kAlturaLinha + 4 * kTecla.height() + 3 * kEspaco + 2 * 8 + 24;
+    int altura = 48 + 40 + 8 * kAlturaLinha + 4 * tecla_.height() + 3 * kEspaco + 2 * 8 + 24;
     const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (tela) {
         const QRect area = tela->availableGeometry();
         largura = std::min(largura, area.width());
         altura = std::min(altura, area.height());
     }
-    // On a screen narrower than the columns want, every column gives up the
-    // same share of its width (down to its label), so that the comanda and
-    // the consumer stand side by side without scrolling.
+    // On a screen narrower than the columns want, each column keeps its
+    // label whole (the section's padding and border beside it) and the room
+    // left is shared in proportion to what each wanted beyond that, so that
+    // every column stands in the list without scrolling; long cells elide.
     QHeaderView* cab = grdPesquisa->horizontalHeader();
     const int disponivel = largura - 24 - (grade - colunas);
     if (colunas > disponivel && colunas > 0) {
         const QFontMetrics fm(kFonteCabecalho());
-        const double fator = double(disponivel) / colunas;
         const auto& cols = modelo_->colunas();
+        std::vector<int> minimo(std::size_t(cab->count())), quer(minimo.size());
+        int somaMinimos = 0, somaExtras = 0;
         for (int i = 0; i < cab->count(); ++i) {
-            const int minimo = fm.horizontalAdvance(cols[std::size_t(i)].rotulo) + 20;
-            cab->resizeSection(i, std::max(minimo, int(cab->sectionSize(i) * fator)));
+            const auto k = std::size_t(i);
+            quer[k] = cab->sectionSize(i);
+            minimo[k] = std::min(quer[k], fm.horizontalAdvance(cols[k].rotulo) + 12);
+            somaMinimos += minimo[k];
+            somaExtras += quer[k] - minimo[k];
+        }
+        const int sobra = disponivel - somaMinimos;
+        for (int i = 0; i < cab->count(); ++i) {
+            const auto k = std::size_t(i);
+            const int largura = sobra >= 0
+                                    ? minimo[k] + int(std::int64_t(quer[k] - minimo[k]) * sobra / std::max(1, somaExtras))
+                                    : minimo[k] * disponivel / std::max(1, somaMinimos); // labels cut
+            cab->resizeSection(i, std::max(1, largura));
         }
     }
     grdPesquisa->setMinimumHeight(kAlturaCabecalho + 2 * kAlturaLinha);
@@ -422,7 +468,26 @@ void TfrmPesquisa::keyPressEvent(QKeyEvent* e) {
     edtFiltro->insert(QString(c));
 }
 
+// The sheet makes the placeholder its text colour at half alpha, 4:1 on
+// white: after each polish it takes a grey that reads at 4.5:1.
+void TfrmPesquisa::corrigeDica() {
+    const QColor dica(0x5F, 0x5F, 0x5F);
+    QPalette p = edtFiltro->palette();
+    if (p.color(QPalette::Active, QPalette::PlaceholderText) == dica &&
+        p.color(QPalette::Inactive, QPalette::PlaceholderText) == dica)
+        return;
+    for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(grupo, QPalette::PlaceholderText, dica);
+    edtFiltro->setPalette(p);
+}
+
 bool TfrmPesquisa::eventFilter(QObject* alvo, QEvent* e) {
+    if (alvo == edtFiltro && (e->type() == QEvent::Polish || e->type() == QEvent::PaletteChange ||
+                              e->type() == QEvent::StyleChange)) {
+        const bool r = QDialog::eventFilter(alvo, e);
+        corrigeDica();
+        return r;
+    }
     if (alvo == grdPesquisa->viewport() && e->type() == QEvent::Resize)
         lblVazio->setGeometry(grdPesquisa->viewport()->rect());
     return QDialog::eventFilter(alvo, e);
@@ -444,7 +509,7 @@ void TfrmPesquisa::showEvent(QShowEvent* e) {
 bool PesquisaPadrao(zel::TClientDataSet* cds, int /*inOpcao*/, const std::string& /*stMultiSelecao*/,
                     int inCor1, int inCor2, int inCor3, int inCor5, int /*inReserva*/) {
     if (!dll::PodeMostrarJanelas())
-        throw zel::Exception(dll::TextoTraduzido(
+        throw FalhaDaLista(dll::TextoTraduzido(
             "TfrmPesquisa", "Não foi possível abrir a lista de pesquisa: nenhuma aplicação de widgets roda nesta thread"));
     QPointer<TfrmPesquisa> form = new TfrmPesquisa(cds, inCor1, inCor2, inCor3, inCor5, dll::JanelaAtiva());
     const bool escolheu = form->Executa();

@@ -62,7 +62,7 @@ private:
     void criaGrade(const QColor& selecao);
     void criaCabecalho();
     void criaVazio();
-    void defineFolha(const QColor& cabecalho, const QColor& selecao);
+    void defineFolha(const QColor& cabecalho, const QColor& impar, const QColor& selecao);
     QGridLayout* criaBotoes(const QColor& cabecalho); // the keys and the two big buttons
     void ligaEventos();
     void edtFiltroChange();
@@ -71,8 +71,10 @@ private:
     void Escolhe(int linhaVista);
     void moveCursor(int passos);
     void atualizaVazio();
+    void corrigeDica();
     void preparaChaves();
     void dimensiona();
+    int larguraGrande() const;
 
     zel::TClientDataSet* cds_;
     ModeloPesquisa* modelo_ = nullptr;
@@ -80,6 +82,8 @@ private:
     int escolhido_ = 0;
     QColor fundo_;
     dll::TamanhosDoForm tamanhos_;
+    double fator_ = 1;   // the keys' share of their designed size
+    QSize tecla_;
 };
 
 } // namespace Pkg_Wbn00738

@@ -42,7 +42,10 @@ void TfrmTecladoAlfa::criaControles() {
     setModal(true);
     setFocusPolicy(Qt::StrongFocus);
 
-    const int largura = 10 * kTecla.width() + 9 * kEspaco;
+    // Margins, gaps and the window's border: what does not scale.
+    const double fator = fatorQueCabe(parentWidget(), 10 * kTecla.width(), 9 * kEspaco + 2 * 16 + 4);
+    const QSize teclaVista = escala(kTecla, fator);
+    const int largura = 10 * teclaVista.width() + 9 * kEspaco;
 
     lblTexto = new dll::TRotulo(this);
     lblTexto->setObjectName(QStringLiteral("lblTexto"));
@@ -50,6 +53,8 @@ void TfrmTecladoAlfa::criaControles() {
     lblTexto->setFixedSize(largura, 56);
     lblTexto->setMargin(10);
     lblTexto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The end of a long text is where the operator types: it stays in view.
+    lblTexto->setMostraFim(true);
     lblTexto->setCorFundo(QColor(0xF2, 0xF2, 0xF2));
     lblTexto->setCorTexto(QColor(0x20, 0x20, 0x20));
     dll::TornaDisplay(lblTexto, QString::fromUtf8(QT_TRANSLATE_NOOP("TfrmTecladoAlfa", "Texto digitado")));
@@ -57,7 +62,7 @@ void TfrmTecladoAlfa::criaControles() {
     auto* grade = new QGridLayout;
     grade->setHorizontalSpacing(kEspaco);
     grade->setVerticalSpacing(kEspaco);
-    const EstiloTecla tecla{dll::kCorCinza, Qt::white, fonteArial(24, false), kTecla};
+    const EstiloTecla tecla{dll::kCorCinza, Qt::white, fonteArial(int(24 * fator), false), teclaVista};
     montaTeclado(this, grade, tecla,
                  AcoesTeclado{[this](QChar c) { Tecla(c); }, [this] { Apaga(); }, {}});
 
@@ -113,9 +118,7 @@ void TfrmTecladoAlfa::Apaga() {
 
 void TfrmTecladoAlfa::mostraTexto() {
     const QString visivel = mascarado_ ? QString(texto_.size(), QLatin1Char('*')) : texto_;
-    // The end of a long text is where the operator types: it stays in view.
-    const int espaco = lblTexto->width() - 2 * lblTexto->margem();
-    lblTexto->setText(QFontMetrics(lblTexto->fonte()).elidedText(visivel, Qt::ElideLeft, espaco));
+    lblTexto->setText(visivel);
     dll::AvisaValorMudou(lblTexto, visivel);
 }
 
@@ -159,8 +162,11 @@ void TfrmTecladoAlfa::showEvent(QShowEvent* e) {
 std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascarado,
                                       int /*inReserva1*/, int /*inReserva2*/) {
     if (!dll::PodeMostrarJanelas())
-        throw zel::Exception(dll::TextoTraduzido(
-            "TfrmTecladoAlfa", "Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread"));
+        throw zel::Exception(
+            dll::TextoTraduzido("TfrmTecladoAlfa", "Não foi possível abrir o teclado alfanumérico. "
+                                                   "Tente de novo; se continuar, chame o suporte."),
+            dll::TextoTraduzido("TfrmTecladoAlfa",
+                                "Não foi possível abrir o teclado alfanumérico: nenhuma aplicação de widgets roda nesta thread"));
     QPointer<TfrmTecladoAlfa> form = new TfrmTecladoAlfa(stTexto, boMascarado, dll::JanelaAtiva());
     const std::string texto = form->Executa();
     delete form.data();

@@ -3,6 +3,8 @@
 namespace zel {
 
 Exception::Exception(const std::string& message) : std::runtime_error(message) {}
+Exception::Exception(const std::string& message, const std::string& detail)
+    : std::runtime_error(message), detail_(detail) {}
 Exception::~Exception() = default;
 
 EAbort::EAbort() : Exception("Operation aborted") {}

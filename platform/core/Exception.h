@@ -14,7 +14,18 @@ namespace zel {
 class ZELPLATAFORMA_EXPORT Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message);
+    // message says, in the operator's language, what could not be done and
+    // what to do next; detail is the technical cause (a driver's text, a
+    // path, an error code), which the message box keeps behind its details
+    // button and the system journal records.
+    Exception(const std::string& message, const std::string& detail);
     ~Exception() override;
+
+    // The technical cause; empty when the message says all.
+    const std::string& detail() const noexcept { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 // The silent abort: ends the operation and every operation that started it,

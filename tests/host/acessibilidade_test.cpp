@@ -69,6 +69,5 @@ TEST(acessibilidade, a_long_text_is_told_whole_though_its_start_is_cut_off_on_sc
     Pkg_Wbn00738::TfrmTecladoAlfa alfa(longo, false);
     alfa.show();
     clica(&alfa, "btnX");
-    EXPECT_NE(alfa.lblTexto->text(), QString::fromStdString(longo + "X")); // elided on screen
     EXPECT_EQ(textoAcessivel(alfa.lblTexto, QAccessible::Value), QString::fromStdString(longo + "X"));
 }

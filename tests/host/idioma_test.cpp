@@ -2,9 +2,12 @@
 // interface languages, in a translator of the module's own that the host's
 // application never sees; catalogues complete and in the code page.
 
+#include "GravadorMensagens.h"
+
 #include "host/dll/CaixaMensagem.h"
 #include "host/dll/Textos.h"
 #include "host/dll/Trad.h"
+#include "host/wbn/Rotinas.h"
 #include "host/wbn/TfrmTecladoAlfa.h"
 #include "platform/core/Win1252.h"
 
@@ -15,6 +18,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -137,4 +141,65 @@ TEST(idioma, catalogues_are_complete_and_in_windows_1252) {
     }
     EXPECT_FALSE(fontes["zel_en.ts"].empty());
     EXPECT_EQ(fontes["zel_en.ts"], fontes["zel_es.ts"]);
+}
+
+// Every text the sources mark for translation (as lupdate reads them, with
+// the module's own translate functions) stands in both catalogues: a text
+// added to the code without its translations fails here.
+TEST(idioma, every_marked_text_of_the_sources_is_catalogued) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString ts = pasta.filePath("fontes.ts");
+    const QDir raiz(qEnvironmentVariable("ZEL_FONTES"));
+    QStringList argumentos = {"-silent", "-no-obsolete", "-locations", "none", "-tr-function-alias",
+                              "translate+=TraduzQt,translate+=TextoTraduzido"};
+    for (const char* d : {"client", "server", "host", "platform", "package"})
+        argumentos << raiz.filePath(QString::fromLatin1(d));
+    argumentos << "-ts" << ts;
+    QProcess lupdate;
+    lupdate.start(qEnvironmentVariable("ZEL_LUPDATE"), argumentos);
+    ASSERT_TRUE(lupdate.waitForFinished(60000)) << lupdate.errorString().toStdString();
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+
+    auto textos = [](const QString& caminho) {
+        std::set<std::string> r;
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+        QXmlStreamReader xml(&f);
+        QString contexto;
+        while (!xml.atEnd()) {
+            if (!xml.readNext() || !xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("name"))
+                contexto = xml.readElementText();
+            else if (xml.name() == QLatin1String("source"))
+                r.insert((contexto + " | " + xml.readElementText()).toStdString());
+        }
+        return r;
+    };
+    const std::set<std::string> marcados = textos(ts);
+    EXPECT_GT(marcados.size(), 50u);
+    for (const char* nome : {"zel_en.ts", "zel_es.ts"}) {
+        const std::set<std::string> catalogo =
+            textos(QDir(qEnvironmentVariable("ZEL_I18N")).filePath(QString::fromLatin1(nome)));
+        for (const std::string& t : marcados)
+            EXPECT_TRUE(catalogo.count(t)) << nome << " lacks " << t;
+    }
+}
+
+// The fiscal menu, with none registered, tells the operator so in his language.
+TEST_F(ComIdioma, the_fiscal_menus_message_in_the_operators_language) {
+    struct Caso { QLocale idioma; std::string esperado; };
+    const Caso casos[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "No fiscal menu is available."},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "No hay ning\xFAn men\xFA fiscal disponible."},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "Nenhum menu fiscal dispon\xEDvel."},
+    };
+    for (const Caso& c : casos) {
+        dll::DefineIdioma(c.idioma);
+        GravadorMensagens gravador;
+        Pkg_Wbn00738::RelFiscais();
+        ASSERT_EQ(gravador.mensagens().size(), 1u);
+        EXPECT_EQ(gravador.mensagens()[0].texto, c.esperado) << c.idioma.name().toStdString();
+    }
 }

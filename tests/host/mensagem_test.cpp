@@ -139,24 +139,86 @@ TEST(caixa_mensagem, an_empty_text_is_sized_without_a_warning) {
     EXPECT_GE(tamanho.height(), 60 + 40);
 }
 
-// Kinds and schemes each have a look of their own.
-TEST(caixa_mensagem, look_follows_kind_and_scheme) {
-    struct Caso { TTipoMsg tipo; std::string esquema; };
-    const Caso casos[] = {{tmInformacao, ""}, {tmConfirmacao, ""}, {tmAviso, ""}, {tmErro, ""},
-                          {tmAviso, "002"}, {tmErro, "002"}};
-    std::vector<std::pair<QColor, QColor>> looks;
-    for (const auto& c : casos) {
-        const CaixaMensagem caixa(MensagemInfo{"x", "", "N", "N", c.tipo, "", c.esquema, 0, nullptr});
-        EXPECT_EQ(caixa.btnOk->Color(), caixa.corDestaque());
-        looks.emplace_back(caixa.corDestaque(), caixa.corFundo());
+// Each kind has a look of its own, the same whatever scheme the caller passes.
+TEST(caixa_mensagem, one_look_per_kind) {
+    const TTipoMsg tipos[] = {tmInformacao, tmConfirmacao, tmAviso, tmErro};
+    std::vector<QColor> destaques;
+    for (TTipoMsg tipo : tipos) {
+        std::vector<std::pair<QColor, QColor>> porEsquema;
+        for (const char* esquema : {"", "002", "001"}) {
+            const CaixaMensagem caixa(MensagemInfo{"x", "", "N", "N", tipo, "", esquema, 0, nullptr, {}, {}});
+            EXPECT_EQ(caixa.btnOk->Color(), caixa.corDestaque());
+            porEsquema.emplace_back(caixa.corDestaque(), caixa.corFundo());
+        }
+        EXPECT_EQ(porEsquema[0], porEsquema[1]) << "kind " << tipo;
+        EXPECT_EQ(porEsquema[0], porEsquema[2]) << "kind " << tipo;
+        destaques.push_back(porEsquema[0].first);
     }
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = i + 1; j < 4; ++j)
-            EXPECT_NE(looks[i].first, looks[j].first) << "kinds " << i << " and " << j;
-    EXPECT_EQ(looks[2].first, looks[4].first);  // the scheme keeps the kind's accent
-    EXPECT_NE(looks[2].second, looks[4].second); // and changes the background
-    EXPECT_EQ(looks[0].second, looks[3].second);
-    EXPECT_EQ(looks[4].second, looks[5].second);
+    for (std::size_t i = 0; i < destaques.size(); ++i)
+        for (std::size_t j = i + 1; j < destaques.size(); ++j)
+            EXPECT_NE(destaques[i], destaques[j]) << "kinds " << i << " and " << j;
+}
+
+// A failure's technical cause stays out of the first view; "Detalhes" shows
+// it and hides it again, and the box stays on the screen either way.
+TEST(caixa_mensagem, the_detail_waits_behind_its_button) {
+    const std::string frase = "N\xE3o foi poss\xEDvel buscar as comandas. Verifique a conex\xE3o com o servidor e tente novamente.";
+    const std::string detalhe = "could not connect to server: Connection refused (0x274D) /var/run/postgresql";
+    GravadorMensagens gravador; // the box is shown here, by hand
+    bool escondido = false, mostrado = false, escondeDeNovo = false, naTela = false, semDetalheNoTexto = false,
+         inteiros = false;
+    QString textoDetalhe, rotulo;
+    quandoModal([&](QWidget* w) {
+        auto* caixa = static_cast<CaixaMensagem*>(w);
+        ASSERT_NE(caixa->btnDetalhes, nullptr);
+        rotulo = caixa->btnDetalhes->text();
+        semDetalheNoTexto = !caixa->lblMensagem->text().contains("0x274D");
+        escondido = !caixa->lblDetalhe->isVisible();
+        QTest::mouseClick(caixa->btnDetalhes, Qt::LeftButton);
+        mostrado = caixa->lblDetalhe->isVisible();
+        // Both stand whole in the box: nothing clipped by a scroll bar.
+        inteiros = caixa->lblMensagem->visibleRegion().boundingRect() == caixa->lblMensagem->rect() &&
+                   caixa->lblDetalhe->visibleRegion().boundingRect() == caixa->lblDetalhe->rect();
+        textoDetalhe = caixa->lblDetalhe->text();
+        const QRect tela = w->screen()->availableGeometry();
+        naTela = tela.contains(w->frameGeometry()) &&
+                 tela.contains(QRect(caixa->btnOk->mapToGlobal(QPoint(0, 0)), caixa->btnOk->size()));
+        QTest::mouseClick(caixa->btnDetalhes, Qt::LeftButton);
+        escondeDeNovo = !caixa->lblDetalhe->isVisible();
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    CaixaMensagem::Mostra(MensagemInfo{frase, "", "N", "N", tmErro, "", "", 0, nullptr, detalhe, "getConsComan"});
+    EXPECT_EQ(rotulo, "Detalhes");
+    EXPECT_TRUE(semDetalheNoTexto);
+    EXPECT_TRUE(escondido);
+    EXPECT_TRUE(mostrado);
+    EXPECT_TRUE(inteiros);
+    EXPECT_EQ(textoDetalhe.remove(QChar(0x200B)).toStdString(), detalhe);
+    EXPECT_TRUE(naTela);
+    EXPECT_TRUE(escondeDeNovo);
+
+    // A message without a detail has no such button.
+    const CaixaMensagem simples(MensagemInfo{"Valor inv\xE1lido.", "", "N", "N", tmAviso, "", "", 0, nullptr, {}, {}});
+    EXPECT_EQ(simples.btnDetalhes, nullptr);
+    EXPECT_EQ(simples.findChild<QWidget*>("btnDetalhes"), nullptr);
+}
+
+TEST(mensagem, an_exception_carries_its_sentence_and_detail_apart_to_the_presenter) {
+    GravadorMensagens gravador;
+    try {
+        throw zel::Exception("N\xE3o foi poss\xEDvel ler o cart\xE3o. Aproxime-o de novo.", "SCardTransmit: 0x80100016");
+    } catch (const zel::Exception& e) {
+        Mensagem(e, "leitura do cart\xE3o", tmErro, "002");
+    }
+    ASSERT_EQ(gravador.mensagens().size(), 1u);
+    const MensagemInfo& m = gravador.mensagens()[0];
+    EXPECT_EQ(m.texto, "N\xE3o foi poss\xEDvel ler o cart\xE3o. Aproxime-o de novo.");
+    EXPECT_EQ(m.detalhe, "SCardTransmit: 0x80100016");
+    EXPECT_EQ(m.operacao, "leitura do cart\xE3o");
+    EXPECT_EQ(m.tipo, tmErro);
+    EXPECT_EQ(m.idEsquema, "002");
+    // A single text stays whole, with no detail.
+    EXPECT_EQ(zel::Exception("tudo junto: 0x1").detail(), "");
 }
 
 TEST(mensagem, presenter_seam_records_every_argument_instead_of_showing) {

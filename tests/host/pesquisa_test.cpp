@@ -16,6 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTableView>
 #include <QTest>
 
@@ -95,8 +98,11 @@ QLineEdit* filtro(QWidget* w) { return filho<QLineEdit>(w, "edtFiltro"); }
 std::vector<std::string> comandas(QWidget* w) {
     std::vector<std::string> r;
     QAbstractItemModel* m = grade(w)->model();
+    int coluna = 0;
+    while (coluna < m->columnCount() && m->headerData(coluna, Qt::Horizontal).toString() != "Nr. Comanda")
+        ++coluna;
     for (int i = 0; i < m->rowCount(); ++i)
-        r.push_back(m->index(i, 2).data().toString().toStdString());
+        r.push_back(m->index(i, coluna).data().toString().toStdString());
     return r;
 }
 
@@ -148,8 +154,9 @@ TEST(pesquisa, shows_the_visible_fields_in_order_with_labels_and_widths) {
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), rotulos[c]);
     EXPECT_EQ(m->rowCount(), 4);
-    EXPECT_EQ(m->index(0, 1).data().toString(), QString::fromUtf8("José da Silva"));
-    EXPECT_EQ(m->index(1, 3).data().toString(), "12");
+    // Rows in natural order of the comanda: 7, 0042, 0100, 0421.
+    EXPECT_EQ(m->index(1, 1).data().toString(), QString::fromUtf8("José da Silva"));
+    EXPECT_EQ(m->index(2, 3).data().toString(), "12");
     const QHeaderView* h = f.grdPesquisa->horizontalHeader();
     EXPECT_GT(h->sectionSize(1), 2 * h->sectionSize(0)); // 30 characters against 8
     EXPECT_GE(f.grdPesquisa->rowHeight(0), 44);
@@ -201,7 +208,7 @@ TEST(pesquisa, station_colours_paint_keys_rows_and_cursor) {
 TEST(pesquisa, filter_keeps_rows_holding_the_text_in_a_visible_field_case_and_accents_ignored) {
     struct Caso { QString texto; Comandas esperado; };
     const Caso casos[] = {
-        {"", {"0042", "0100", "7", "0421"}},
+        {"", {"7", "0042", "0100", "0421"}},
         {"maria", {"0100", "0421"}},
         {"MaRiA", {"0100", "0421"}},
         {QString::fromUtf8("JOSÉ"), {"0042"}},
@@ -250,7 +257,7 @@ TEST(pesquisa, typing_narrows_step_by_step_and_backspace_widens_again) {
     QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
     EXPECT_EQ(comandas(&f), (Comandas{"0100", "0421"}));
     QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
-    EXPECT_EQ(comandas(&f), (Comandas{"0042", "0100", "7", "0421"}));
+    EXPECT_EQ(comandas(&f), (Comandas{"7", "0042", "0100", "0421"}));
     // A text changed in the middle is a new filter, not a narrower one.
     f.edtFiltro->setText("silva");
     f.edtFiltro->setText("souza");
@@ -304,7 +311,7 @@ TEST(pesquisa, arrows_move_the_cursor_within_the_list) {
         clica(w, "btnConfirma");
     });
     EXPECT_TRUE(pesquisa(l));
-    EXPECT_EQ(l.cds.RecNo(), 3);
+    EXPECT_EQ(l.cds.FieldByName("DSCOMANDA").AsString(), "0100");
 }
 
 TEST(pesquisa, a_double_tap_picks_the_row_under_it) {
@@ -368,7 +375,10 @@ TEST(pesquisa, a_dataset_that_is_missing_or_closed_is_a_clear_error) {
         Pesquisa(&fechado, 0, "N", kCor1, kCor2, kCor3, kCor5, 0);
         ADD_FAILURE() << "a closed dataset was shown";
     } catch (const zel::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("cdsFechado"), std::string::npos) << e.what();
+        // The operator reads what failed and what to do; the dataset's name
+        // is for support.
+        EXPECT_NE(std::string(e.what()).find("Tente de novo"), std::string::npos) << e.what();
+        EXPECT_NE(e.detail().find("cdsFechado"), std::string::npos) << e.detail();
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -471,4 +481,192 @@ TEST(pesquisa, every_code_page_letter_folds_as_unicode_does) {
         m.Filtra(filtro);
         EXPECT_EQ(linhasVistas(m), esperado) << "filter \"" << filtro.toStdString() << "\"";
     }
+}
+
+namespace {
+
+// A restaurant's open comandas: 1 to 1000, stored in text order as a
+// database hands them back unsorted, and forty alphanumeric ones; each with
+// its consumer. The consumer of comanda 321 has "500" in his name.
+struct Restaurante {
+    Restaurante() {
+        std::vector<std::string> numeros;
+        for (int n = 1; n <= 1000; ++n)
+            numeros.push_back(std::to_string(n));
+        std::sort(numeros.begin(), numeros.end());
+        std::vector<std::string> todas = numeros;
+        for (int n = 1; n <= 20; ++n)
+            todas.push_back("A" + std::to_string(n));
+        for (int n = 1; n <= 10; ++n)
+            todas.push_back("B" + std::to_string(n));
+        for (int n = 1; n <= 10; ++n)
+            todas.push_back("Balc\xE3o " + std::to_string(n));
+        std::reverse(todas.begin() + 1000, todas.end());
+        zel::DataPacketBuilder b({campoTexto("DSCOMANDA", 10), campoTexto("NMCONSUMIDOR", 30)});
+        for (const std::string& c : todas) {
+            b.addRow();
+            b.setBytes(0, c);
+            b.setBytes(1, c == "321" ? std::string("Jos\xE9 500") : "Consumidor " + c);
+        }
+        cds.AddPersistentField({"DSCOMANDA", zel::FieldType::String, 10, "Nr. Comanda", 10, true});
+        cds.AddPersistentField({"NMCONSUMIDOR", zel::FieldType::String, 30, "Nome", 30, true});
+        cds.SetData(b.finish());
+    }
+    zel::TClientDataSet cds{"cdsConsComan"};
+};
+
+Comandas numeros(int de, int ate, const char* antes = "") {
+    Comandas r;
+    for (int n = de; n <= ate; ++n)
+        r.push_back(antes + std::to_string(n));
+    return r;
+}
+
+Comandas junta(std::initializer_list<Comandas> partes) {
+    Comandas r;
+    for (const Comandas& p : partes)
+        r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+// The natural order of two texts as a person reads them: folded as the
+// filter folds, runs of digits by value, numbers before letters.
+bool antesNatural(const std::string& a, const std::string& b) {
+    const QString x = dobra(zel::paraQString(a)), y = dobra(zel::paraQString(b));
+    qsizetype i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (x[i].isDigit() && y[j].isDigit()) {
+            qsizetype fi = i, fj = j;
+            while (fi < x.size() && x[fi].isDigit()) ++fi;
+            while (fj < y.size() && y[fj].isDigit()) ++fj;
+            QString nx = x.mid(i, fi - i), ny = y.mid(j, fj - j);
+            while (nx.startsWith('0')) nx.remove(0, 1);
+            while (ny.startsWith('0')) ny.remove(0, 1);
+            if (nx.size() != ny.size())
+                return nx.size() < ny.size();
+            if (nx != ny)
+                return nx < ny;
+            i = fi;
+            j = fj;
+            continue;
+        }
+        // A digit against anything else: the digit's mark, '0', decides.
+        const QChar cx = x[i].isDigit() ? QChar('0') : x[i], cy = y[j].isDigit() ? QChar('0') : y[j];
+        if (cx != cy)
+            return zel::paraWin1252(QString(cx)) < zel::paraWin1252(QString(cy));
+        ++i;
+        ++j;
+    }
+    return x.size() - i < y.size() - j;
+}
+
+} // namespace
+
+TEST(pesquisa, the_comanda_typed_comes_first_then_those_it_begins_then_other_matches) {
+    const Comandas alfanumericas = junta({numeros(1, 20, "A"), numeros(1, 10, "B"),
+                                          numeros(1, 10, "Balc\xC3\xA3o ")});
+    struct Caso { QString filtro; Comandas esperado; };
+    const Caso casos[] = {
+        {"", junta({numeros(1, 1000), alfanumericas})},
+        {"500", {"500", "321"}},                                    // exact, then a consumer
+        {"50", junta({{"50"}, numeros(500, 509), {"150", "250", "321", "350", "450", "550", "650",
+                                                  "750", "850", "950"}})},
+        {"1000", {"1000"}},
+        {"a1", junta({{"A1"}, numeros(10, 19, "A")})},
+        {"A1", junta({{"A1"}, numeros(10, 19, "A")})},
+        {"b1", {"B1", "B10"}},
+        {QString::fromUtf8("BALCÃO 1"), {QString::fromUtf8("Balcão 1").toStdString(),
+                                         QString::fromUtf8("Balcão 10").toStdString()}},
+        {"balcao", numeros(1, 10, "Balc\xC3\xA3o ")},
+        {QString::fromUtf8("josé"), {"321"}},                       // another column, accents
+        {"jose 5", {"321"}},
+        {"consumidor 99", junta({{"99"}, numeros(990, 999)})},     // other column only
+    };
+    Restaurante r;
+    TfrmPesquisa f(&r.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    for (const auto& c : casos) {
+        f.edtFiltro->setText(c.filtro);
+        EXPECT_EQ(comandas(&f), c.esperado) << "filter \"" << c.filtro.toStdString() << "\"";
+        EXPECT_EQ(f.grdPesquisa->currentIndex().row(), 0) << c.filtro.toStdString();
+    }
+}
+
+TEST(pesquisa, enter_after_a_comanda_picks_that_comanda) {
+    Restaurante r;
+    for (const char* digitado : {"500", "7", "A1"}) {
+        quandoModal([digitado](QWidget* w) {
+            QTest::keyClicks(filtro(w), digitado);
+            QTest::keyClick(filtro(w), Qt::Key_Return);
+        });
+        EXPECT_TRUE(Pesquisa(&r.cds, 0, "N", kCor1, kCor2, kCor3, kCor5, 0)) << digitado;
+        EXPECT_EQ(r.cds.FieldByName("DSCOMANDA").AsString(), digitado);
+    }
+}
+
+// Comandas that share long beginnings and long numbers, against a plain
+// natural comparison: rows alike over many bytes are sorted on further.
+TEST(pesquisa, natural_order_agrees_with_a_plain_comparison) {
+    const char* const partes[] = {"MESA-", "mesa-", "Mes\xE1-", "0", "00", "7", "12", "120",
+                                  "99999999999999999999", "100000000000000000000", "b", " ", "-"};
+    std::uint32_t semente = 777;
+    std::vector<std::string> textos;
+    zel::DataPacketBuilder b({campoTexto("DSCOMANDA", 40)});
+    for (int r = 0; r < 4000; ++r) {
+        std::string s;
+        const int pedacos = 1 + r % 4;
+        for (int p = 0; p < pedacos; ++p) {
+            semente = semente * 1103515245u + 12345u;
+            s += partes[(semente >> 16) % std::size(partes)];
+        }
+        textos.push_back(s);
+        b.addRow();
+        b.setBytes(0, s);
+    }
+    zel::TClientDataSet cds("cdsConsComan");
+    cds.SetData(b.finish());
+    ModeloPesquisa m(cds);
+    const std::vector<int> vistas = linhasVistas(m);
+    std::vector<int> esperado(textos.size());
+    for (std::size_t i = 0; i < esperado.size(); ++i)
+        esperado[i] = int(i);
+    std::stable_sort(esperado.begin(), esperado.end(),
+                     [&](int x, int y) { return antesNatural(textos[std::size_t(x)], textos[std::size_t(y)]); });
+    ASSERT_EQ(vistas.size(), esperado.size());
+    for (std::size_t i = 0; i < vistas.size(); ++i)
+        ASSERT_EQ(textos[std::size_t(vistas[i])], textos[std::size_t(esperado[i])]) << "row " << i;
+}
+
+// A finger (or the left button) drawn up the list scrolls it and picks
+// nothing; a tap afterwards still selects the row under it.
+TEST(pesquisa, a_drag_scrolls_the_list_and_a_tap_selects) {
+    Restaurante r;
+    TfrmPesquisa f(&r.cds, kCor1, kCor2, kCor3, kCor5);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTableView* g = f.grdPesquisa;
+    QWidget* v = g->viewport();
+    const int antes = g->verticalScrollBar()->value();
+    QPoint p(v->width() / 2, v->height() - 10);
+    QTest::mousePress(v, Qt::LeftButton, {}, p);
+    for (int i = 0; i < 12; ++i) {
+        QTest::qWait(10);
+        p.ry() -= 20;
+        QTest::mouseMove(v, p); // the button stays down
+
+    }
+    QTest::mouseRelease(v, Qt::LeftButton, {}, p);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->verticalScrollBar()->value() > antes + 3 * 44; }, 5000))
+        << "scrolled to " << g->verticalScrollBar()->value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QScroller::scroller(v)->state() == QScroller::Inactive; }, 10000));
+    EXPECT_EQ(g->currentIndex().row(), 0); // the drag selected nothing
+    EXPECT_EQ(f.result(), 0);               // nor picked
+    EXPECT_TRUE(f.isVisible());
+
+    const QModelIndex alvo = g->indexAt(QPoint(v->width() / 2, v->height() / 2));
+    ASSERT_TRUE(alvo.isValid());
+    QTest::mouseClick(v, Qt::LeftButton, {}, g->visualRect(alvo).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->currentIndex().row() == alvo.row(); }, 5000))
+        << "current row " << g->currentIndex().row() << ", tapped " << alvo.row();
+    EXPECT_TRUE(f.isVisible());
 }

@@ -118,10 +118,39 @@ TEST(teclado_alfa, backspace_on_an_empty_text_does_nothing) {
     EXPECT_EQ(f.lblTexto->text(), "*");
 }
 
+namespace {
+// The leftmost and rightmost columns of the display holding text (pixels
+// dark against its light background).
+std::pair<int, int> colunasDoTexto(QWidget* display) {
+    const QImage img = display->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int primeira = -1, ultima = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(x, y)) < 100) {
+                if (primeira < 0)
+                    primeira = x;
+                ultima = x;
+                break;
+            }
+    return {primeira, ultima};
+}
+} // namespace
+
+// A text wider than the display shows its end, the last character typed at
+// the right edge and the start clipped; a text that fits starts at the left.
 TEST(teclado_alfa, a_long_text_keeps_its_end_in_view) {
-    TfrmTecladoAlfa f(std::string(200, 'W') + "FIM", false);
+    TfrmTecladoAlfa f(std::string(200, 'W'), false);
     f.show();
-    EXPECT_TRUE(f.lblTexto->text().endsWith("FIM"));
-    EXPECT_LE(f.lblTexto->fontMetrics().horizontalAdvance(f.lblTexto->text()), f.lblTexto->width());
+    QTest::keyClicks(&f, "FIM");
+    const int margem = f.lblTexto->margin();
+    const auto [primeira, ultima] = colunasDoTexto(f.lblTexto);
+    EXPECT_GE(ultima, f.lblTexto->width() - margem - 6); // "M" against the right margin
+    EXPECT_LE(primeira, margem + 2);                     // clipped, not elided short
     EXPECT_EQ(f.Texto(), std::string(200, 'W') + "FIM");
+
+    TfrmTecladoAlfa curto("Mesa 4", false);
+    curto.show();
+    const auto [inicio, fim] = colunasDoTexto(curto.lblTexto);
+    EXPECT_LE(std::abs(inicio - margem), 3);
+    EXPECT_LT(fim, curto.lblTexto->width() / 2);
 }

@@ -145,7 +145,10 @@ TEST(mensagem_metodo, shows_an_error_text_then_aborts_silently) {
                  zel::EAbort);
     ASSERT_EQ(gravador.mensagens().size(), 1u);
     const MensagemInfo& m = gravador.mensagens()[0];
-    EXPECT_EQ(m.texto, erro + "\ngetConsComan (1 - 2 - 1)");
+    // The text whole as the data module gave it; the call behind the details.
+    EXPECT_EQ(m.texto, erro);
+    EXPECT_EQ(m.detalhe, "getConsComan (1 - 2 - 1)");
+    EXPECT_EQ(m.operacao, "getConsComan");
     EXPECT_EQ(m.tipo, tmErro);
     EXPECT_EQ(m.idEsquema, "002");
     EXPECT_EQ(m.opcao1, "N");
