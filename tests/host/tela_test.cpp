@@ -60,8 +60,9 @@ void confereTecla(QWidget* janela, QSize projetada, const std::string& onde) {
     const double escala = janela->screen()->devicePixelRatio();
     EXPECT_GE(tecla->width() * escala + 0.5, projetada.width()) << onde;
     EXPECT_GE(tecla->height() * escala + 0.5, projetada.height()) << onde;
-    if (escala == 1)
+    if (escala == 1) {
         EXPECT_EQ(tecla->size(), projetada) << onde;
+    }
 }
 
 // The comanda list as the keypad declares it, its labels in the language
