@@ -29,8 +29,14 @@ namespace {
 // keypad looks whether that window has gone.
 constexpr int kRetencaoMs = 50;
 
+// What the operator reads: what could not be done, then what to do next.
+// The driver's own text is the message's detail.
 std::string fraseDe(const Srv_Vmk00461::ResultadoConsulta& r) {
-    return r.detalhe.empty() ? r.frase : r.frase + ": " + r.detalhe;
+    const std::string proximo =
+        r.fim == Srv_Vmk00461::FimConsulta::SemResposta
+            ? dll::TextoTraduzido("TfrmTecladoGenerico", "Verifique a conexão com o servidor e tente novamente.")
+            : dll::TextoTraduzido("TfrmTecladoGenerico", "Tente de novo; se continuar, chame o suporte.");
+    return r.frase + ". " + proximo;
 }
 
 } // namespace
@@ -53,8 +59,8 @@ void TfrmTecladoGenericoPrivado::pede(Espera espera) {
                 : dll::TextoTraduzido("TfrmTecladoGenerico",
                                       "Não foi possível conectar ao banco de dados para pesquisar as comandas");
         if (espera == Espera::Cartao)
-            falhaConsultaCartao(frase + ": " + e.what());
-        throw zel::Exception(frase + ": " + e.what());
+            falhaConsultaCartao(frase, e.what());
+        throw zel::Exception(frase, e.what());
     }
     const int chamada = ++chamada_;
     // Run from the loop, never inside the call's own delivery: the call is
@@ -95,12 +101,18 @@ void TfrmTecladoGenericoPrivado::aplica(Espera espera, const Srv_Vmk00461::Resul
     using Srv_Vmk00461::FimConsulta;
     if (espera == Espera::Cartao) {
         if (r.fim != FimConsulta::Ok)
-            falhaConsultaCartao(fraseDe(r));
+            falhaConsultaCartao(fraseDe(r), r.detalhe);
         entrada->tomaComanda(r.comanda);
         concluiConfirma();
         return;
     }
-    mostraLista(r.fim == FimConsulta::Ok ? zel::OleVariant(r.lista) : zel::OleVariant(fraseDe(r)));
+    if (r.fim != FimConsulta::Ok) {
+        // The list's own failure: its sentence shown, the driver's text
+        // behind the details button, then the search ends.
+        mostra(fraseDe(r), dll::tmErro, estacao.stIdEsquema, r.detalhe, "getConsComan");
+        zel::Abort();
+    }
+    mostraLista(zel::OleVariant(r.lista));
 }
 
 void TfrmTecladoGenericoPrivado::abandonaConsulta() {

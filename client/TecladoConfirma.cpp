@@ -67,21 +67,25 @@ void TfrmTecladoGenericoPrivado::recusa(EntradaTeclado::Recusa r) {
     zel::Abort();
 }
 
-void TfrmTecladoGenericoPrivado::falhaConsultaCartao(const std::string& erro) {
+void TfrmTecladoGenericoPrivado::falhaConsultaCartao(const std::string& frase, const std::string& detalhe) {
     // A failed lookup is never confirmed: the error is shown, no card
     // identifier is left on display, and the dialog waits for a new card or
     // a typed comanda.
     defineMifare(false);
-    recusa(erro, dll::tmErro, estacao.stIdEsquema, [this] {
-        altera([](EntradaTeclado& e) { e.limpaCartao(); });
-        defineMifare(false);
-    });
+    recusa(
+        frase, dll::tmErro, estacao.stIdEsquema,
+        [this] {
+            altera([](EntradaTeclado& e) { e.limpaCartao(); });
+            defineMifare(false);
+        },
+        detalhe, "getComandaMifare");
 }
 
 void TfrmTecladoGenericoPrivado::recusa(const std::string& texto, int tipo,
                                         const std::string& esquema,
-                                        const std::function<void()>& limpa) {
-    mostra(texto, tipo, esquema);
+                                        const std::function<void()>& limpa, const std::string& detalhe,
+                                        const std::string& operacao) {
+    mostra(texto, tipo, esquema, detalhe, operacao);
     if (limpa)
         limpa();
     zel::Abort();

@@ -100,6 +100,11 @@ void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao)
     try {
         operacao();
     } catch (const zel::EAbort&) {
+    } catch (const zel::Exception& e) {
+        try {
+            mostra(e.what(), dll::tmErro, estacao.stIdEsquema, e.detail());
+        } catch (...) {
+        }
     } catch (const std::exception& e) {
         try {
             mostra(e.what(), dll::tmErro, estacao.stIdEsquema);
@@ -115,7 +120,12 @@ void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao)
 }
 
 void TfrmTecladoGenericoPrivado::mostra(const std::string& texto, int tipo,
-                                        const std::string& esquema) {
+                                        const std::string& esquema, const std::string& detalhe,
+                                        const std::string& operacao) {
+    if (!detalhe.empty()) {
+        dll::Mensagem(texto, detalhe, operacao, dll::TTipoMsg(tipo), esquema);
+        return;
+    }
     dll::Mensagem(texto, "", "N", "N", dll::TTipoMsg(tipo), "", esquema, 0, nullptr);
 }
 

@@ -95,15 +95,19 @@ public:
 
     void fecha();
     void fechaAbandonado();
-    void mostra(const std::string& texto, int tipo, const std::string& esquema);
+    // A failure's detail (a driver's text, a path), when there is one, stays
+    // behind the box's details button and goes to the system journal.
+    void mostra(const std::string& texto, int tipo, const std::string& esquema,
+                const std::string& detalhe = std::string(), const std::string& operacao = std::string());
     // A check that fails: its message, then what it clears, then the
     // silent abort, in that order.
     [[noreturn]] void recusa(EntradaTeclado::Recusa r);
     [[noreturn]] void recusa(const std::string& texto, int tipo, const std::string& esquema,
-                             const std::function<void()>& limpa);
+                             const std::function<void()>& limpa, const std::string& detalhe = std::string(),
+                             const std::string& operacao = std::string());
     // Confirm's last steps, after a card lookup when there was one.
     void concluiConfirma();
-    [[noreturn]] void falhaConsultaCartao(const std::string& erro);
+    [[noreturn]] void falhaConsultaCartao(const std::string& frase, const std::string& detalhe);
 
     // The database calls run on the data path's thread. While one is
     // pending the keypad paints a sign over the display and takes Esc

@@ -405,6 +405,18 @@
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Invalid parameter file %1</translation>
     </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: nenhum compositor Wayland responde em %1</source>
+        <translation>Could not show the keypad: no Wayland compositor answers at %1</translation>
+    </message>
+    <message>
+        <source>Verifique a conexão com o servidor e tente novamente.</source>
+        <translation>Check the connection to the server and try again.</translation>
+    </message>
+    <message>
+        <source>Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Try again; if it goes on, call for support.</translation>
+    </message>
 </context>
 <context>
     <name>RelFiscais</name>

@@ -405,6 +405,18 @@
         <source>Arquivo de parâmetros %1 inválido</source>
         <translation>Archivo de parámetros %1 no válido</translation>
     </message>
+    <message>
+        <source>Não foi possível mostrar o teclado: nenhum compositor Wayland responde em %1</source>
+        <translation>No se pudo mostrar el teclado: ningún compositor Wayland responde en %1</translation>
+    </message>
+    <message>
+        <source>Verifique a conexão com o servidor e tente novamente.</source>
+        <translation>Verifique la conexión con el servidor e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Tente de novo; se continuar, chame o suporte.</source>
+        <translation>Inténtelo de nuevo; si continúa, llame al soporte.</translation>
+    </message>
 </context>
 <context>
     <name>RelFiscais</name>

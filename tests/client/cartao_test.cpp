@@ -136,7 +136,7 @@ TEST_F(CartaoTeste, failed_lookup_is_shown_and_a_typed_comanda_is_returned_as_ty
     ASSERT_EQ(mensagens_.mensagens().size(), 1u);
     EXPECT_EQ(int(mensagens_.mensagens()[0].tipo), 3);
     EXPECT_EQ(mensagens_.mensagens()[0].idEsquema, "001");
-    EXPECT_NE(mensagens_.mensagens()[0].texto.find("fora.db"), std::string::npos);
+    EXPECT_NE(mensagens_.mensagens()[0].detalhe.find("fora.db"), std::string::npos);
 }
 
 TEST_F(CartaoTeste, refused_card_read_leaves_typed_input_unlooked_up) {

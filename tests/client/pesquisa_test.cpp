@@ -147,8 +147,8 @@ TEST_F(PesquisaTeste, unreachable_database_shows_its_error_and_keeps_the_display
     digita("12{ALT+C}");
     EXPECT_TRUE(listas_.empty());
     ASSERT_EQ(mensagens_.mensagens().size(), 1u);
-    EXPECT_NE(mensagens_.mensagens()[0].texto.find("nao-existe.db"), std::string::npos)
-        << mensagens_.mensagens()[0].texto;
+    EXPECT_NE(mensagens_.mensagens()[0].detalhe.find("nao-existe.db"), std::string::npos)
+        << mensagens_.mensagens()[0].detalhe;
     EXPECT_EQ(display(), "12");
     EXPECT_FALSE(privado(dlg()).fechando());
 }
@@ -166,7 +166,8 @@ TEST_F(PesquisaTeste, failed_query_is_shown_by_the_check_and_ends_the_search) {
 }
 
 // The operator reads first, in Portuguese (or the station's language), what
-// could not be done; the layer's own text follows after a colon.
+// could not be done and what to do next; the layer's own text is the
+// message's detail.
 TEST_F(PesquisaTeste, a_failed_search_says_first_what_could_not_be_done) {
     struct Caso {
         const char* nome;
@@ -187,13 +188,13 @@ TEST_F(PesquisaTeste, a_failed_search_says_first_what_could_not_be_done) {
     const auto semTabela = [this] { banco_->executa("DROP TABLE IF EXISTS COMANDAVEN"); };
     const Caso casos[] = {
         {"no database file", semArquivo, "pt_BR",
-         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas: ", "nao-existe.db"},
+         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas. ", "nao-existe.db"},
         {"not a database", naoEBanco, "pt_BR",
-         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas: ", "file is not a database"},
+         "N\xE3o foi poss\xEDvel conectar ao banco de dados para pesquisar as comandas. ", "file is not a database"},
         {"no database file, in English", semArquivo, "en_US",
-         "Could not connect to the database to search the tabs: ", "nao-existe.db"},
-        {"a failing query", semTabela, "pt_BR", "N\xE3o foi poss\xEDvel ler a lista de comandas: ", "adqConsComan"},
-        {"a failing query, in Spanish", semTabela, "es_ES", "No se pudo leer la lista de comandas: ", "adqConsComan"},
+         "Could not connect to the database to search the tabs. ", "nao-existe.db"},
+        {"a failing query", semTabela, "pt_BR", "N\xE3o foi poss\xEDvel ler a lista de comandas. ", "adqConsComan"},
+        {"a failing query, in Spanish", semTabela, "es_ES", "No se pudo leer la lista de comandas. ", "adqConsComan"},
     };
     for (const Caso& c : casos) {
         qputenv("ZEL_STRING_CONEXAO", banco_->conexao().toUtf8());
@@ -208,7 +209,10 @@ TEST_F(PesquisaTeste, a_failed_search_says_first_what_could_not_be_done) {
         ASSERT_EQ(mensagens_.mensagens().size(), 1u) << c.nome;
         const std::string& texto = mensagens_.mensagens()[0].texto;
         EXPECT_EQ(texto.rfind(c.inicio, 0), 0u) << c.nome << ": " << texto;
-        EXPECT_NE(texto.find(c.detalhe), std::string::npos) << c.nome << ": " << texto;
+        // the driver's text stays behind the details button
+        EXPECT_EQ(texto.find(c.detalhe), std::string::npos) << c.nome << ": " << texto;
+        EXPECT_NE(mensagens_.mensagens()[0].detalhe.find(c.detalhe), std::string::npos)
+            << c.nome << ": " << mensagens_.mensagens()[0].detalhe;
     }
 }
 

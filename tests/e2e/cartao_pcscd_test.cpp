@@ -293,7 +293,7 @@ TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
     EXPECT_EQ(valor, "45");
     EXPECT_FALSE(boMifare);
     ASSERT_EQ(mensagens_.mensagens().size(), 1u);
-    EXPECT_NE(mensagens_.mensagens()[0].texto.find("fora.db"), std::string::npos);
+    EXPECT_NE(mensagens_.mensagens()[0].detalhe.find("fora.db"), std::string::npos);
 }
 
 TEST_F(CartaoPcscd, card_answering_garbage_is_looked_up_as_given) {

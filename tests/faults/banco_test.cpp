@@ -104,8 +104,8 @@ TEST_F(BancoFalho, search_with_the_server_down_says_so_keeps_the_typing_and_reco
         QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
         ASSERT_TRUE(esperaConsultaDoTeclado());
         ASSERT_EQ(mensagens_.mensagens().size(), 2u);
-        EXPECT_NE(mensagens_.mensagens()[1].texto.find("127.0.0.1"), std::string::npos)
-            << "says where: " << mensagens_.mensagens()[1].texto;
+        EXPECT_NE(textoCompleto(mensagens_.mensagens()[1]).find("127.0.0.1"), std::string::npos)
+            << "says where: " << textoCompleto(mensagens_.mensagens()[1]);
         for (const auto& m : mensagens_.mensagens()) {
             EXPECT_EQ(m.tipo, dll::tmErro);
             EXPECT_EQ(m.idEsquema, "001");

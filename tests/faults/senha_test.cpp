@@ -177,9 +177,10 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
         EXPECT_EQ(listas_, 0);
         EXPECT_EQ(mensagens_.mensagens().size(), 2u);
         for (const auto& m : mensagens_.mensagens()) {
-            EXPECT_FALSE(vaza(m.texto)) << m.texto;
-            EXPECT_NE(m.texto.find(caso.diz), std::string::npos) << m.texto;
-            EXPECT_NE(m.texto.find(caso.onde), std::string::npos) << m.texto;
+            const std::string tudo = textoCompleto(m);
+            EXPECT_FALSE(vaza(tudo)) << tudo;
+            EXPECT_NE(tudo.find(caso.diz), std::string::npos) << tudo;
+            EXPECT_NE(tudo.find(caso.onde), std::string::npos) << tudo;
         }
         EXPECT_FALSE(vaza(saida)) << saida;
 

@@ -126,8 +126,8 @@ protected:
             << "no message within " << prazo() << " ms";
         EXPECT_LE(rede::msDesde(desde), prazo());
         ASSERT_EQ(mensagens_.mensagens().size(), 1u);
-        const std::string& texto = mensagens_.mensagens()[0].texto;
-        EXPECT_TRUE(texto.find("respondeu") != std::string::npos ||
+        const std::string texto = textoCompleto(mensagens_.mensagens()[0]);
+        EXPECT_TRUE(mensagens_.mensagens()[0].texto.find("respondeu") != std::string::npos ||
                     (preconexao && texto.find("no answer within") != std::string::npos))
             << texto;
         EXPECT_EQ(texto.find(rede::senha()), std::string::npos) << "the password is in the message";

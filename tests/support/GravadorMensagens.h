@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// All the operator can read of a message: its text and, behind the details
+// button, its detail.
+inline std::string textoCompleto(const dll::MensagemInfo& m) {
+    return m.detalhe.empty() ? m.texto : m.texto + "\n" + m.detalhe;
+}
+
 class GravadorMensagens {
 public:
     GravadorMensagens();

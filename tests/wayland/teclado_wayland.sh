@@ -64,7 +64,8 @@ confere() { # NAME STATUS EXPECTED_STATUS OUT ERR LINES...
 # The scripted sessions: name, expected status, keys, lines expected.
 roteiros() { # RUNNER
     "$1" digitada 0 "12{ENTER}" "confirmado=1" "valor=12"
-    "$1" lista 0 "{ALT+C}{WAIT:300}{DOWN}{ENTER}{WAIT:200}{ENTER}" "confirmado=1" "valor=10"
+    # the list stands in natural order of the comanda: the second row is 2
+    "$1" lista 0 "{ALT+C}{WAIT:300}{DOWN}{ENTER}{WAIT:200}{ENTER}" "confirmado=1" "valor=2"
     "$1" mensagem 0 "{ENTER}{WAIT:300}{ENTER}5{ENTER}" "mensagem: Informe o número da comanda." "valor=5"
     "$1" teclado_alfa 0 "{ALT+T}{WAIT:300}34{ENTER}{WAIT:200}{ENTER}" "confirmado=1" "valor=34"
     "$1" esc 1 "7{ESC}" "confirmado=0" "valor=0"
