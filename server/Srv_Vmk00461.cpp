@@ -90,6 +90,7 @@ struct FalhaPreconexao {
     std::string conexao;
     zel::CallBound::Clock::time_point fim;
     std::string motivo;
+    bool tempo; // the server did not answer in time
 };
 std::optional<FalhaPreconexao> falhaPreconexao;
 
@@ -314,9 +315,12 @@ bool semTempo(const std::exception& e) {
 ResultadoConsulta falha(const std::string& frase, const std::string& detalhe, bool tempo) {
     ResultadoConsulta r;
     const zel::CallBound* b = zel::currentCallBound();
+    // a failure this near the deadline is the deadline's: the kernel's
+    // own time-out may come a moment before ours
+    constexpr int kPertoDoPrazoMs = 250;
     if (b && b->abandoned())
         r.fim = FimConsulta::Abandonada;
-    else if (tempo || (b && b->expired()))
+    else if (tempo || (b && b->remainingMs() >= 0 && b->remainingMs() <= kPertoDoPrazoMs))
         r.fim = FimConsulta::SemResposta;
     else
         r.fim = FimConsulta::Falha;
@@ -342,7 +346,7 @@ void conecta(const std::string& conexao) {
         return;
     const zel::CallBound* b = zel::currentCallBound();
     if (falhaPreconexao && b && falhaPreconexao->conexao == conexao && b->started() <= falhaPreconexao->fim)
-        throw zel::Exception(falhaPreconexao->motivo);
+        throw zel::EADOError(falhaPreconexao->motivo, false, falhaPreconexao->tempo);
     falhaPreconexao.reset();
     const ComConexao com(conexao);
     c->SetConnected(true);
@@ -397,7 +401,7 @@ void preconecta(const std::string& conexao) {
     try {
         conecta(conexao);
     } catch (const std::exception& e) {
-        falhaPreconexao = FalhaPreconexao{conexao, zel::CallBound::Clock::now(), mensagemDe(e)};
+        falhaPreconexao = FalhaPreconexao{conexao, zel::CallBound::Clock::now(), mensagemDe(e), semTempo(e)};
     }
 }
 

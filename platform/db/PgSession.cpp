@@ -65,6 +65,18 @@ QString texto(PGconn* c) {
     return t.isEmpty() ? QStringLiteral("the server gave no reason") : t;
 }
 
+// The kernel's own give-up on a silent peer (tcp_user_timeout, keepalives:
+// ETIMEDOUT), or a link lost so near the deadline that it was the deadline
+// the caller waited for: the server did not answer, as when our own wait
+// runs out first.
+constexpr auto kPertoDoPrazo = std::chrono::milliseconds(500);
+bool semResposta(const QString& erro, int errnoDaFalha, Clock::time_point ate) {
+    if (errnoDaFalha == ETIMEDOUT || erro.contains(u"timed out", Qt::CaseInsensitive) ||
+        erro.contains(QString::fromLocal8Bit(strerror(ETIMEDOUT)), Qt::CaseInsensitive))
+        return true;
+    return Clock::now() + kPertoDoPrazo >= ate;
+}
+
 QString motivoDaEspera(Espera e, int segundos) {
     switch (e) {
     case Espera::Abandono: return QStringLiteral("the call was abandoned");
@@ -74,7 +86,8 @@ QString motivoDaEspera(Espera e, int segundos) {
 }
 
 // One host: its own connect, bounded by its own deadline.
-PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& porta, QString& erro, bool& parou) {
+PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& porta, QString& erro, bool& parou,
+                  bool& tempo) {
     std::vector<std::string> chaves, valores;
     chaves.reserve(p.keywords.size() + 2);
     for (const auto& [k, v] : p.keywords) {
@@ -109,7 +122,9 @@ PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& por
         if (st == PGRES_POLLING_OK)
             return c;
         if (st == PGRES_POLLING_FAILED) {
+            const int n = errno;
             erro = texto(c);
+            tempo = semResposta(erro, n, ate);
             PQfinish(c);
             return nullptr;
         }
@@ -117,6 +132,7 @@ PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& por
         if (e != Espera::Pronto) {
             erro = motivoDaEspera(e, p.connectTimeout);
             parou = e == Espera::Abandono;
+            tempo = e == Espera::Prazo;
             PQfinish(c);
             return nullptr;
         }
@@ -134,14 +150,15 @@ std::unique_ptr<PgSession> PgSession::connect(const PgParameters& p) {
         const QString porta = p.ports.isEmpty() ? QString() : p.ports.value(p.ports.size() == 1 ? 0 : i);
         QString erro;
         bool parou = false;
-        if (PGconn* c = conectaUm(p, hosts[i], porta, erro, parou))
+        bool semTempo = false;
+        if (PGconn* c = conectaUm(p, hosts[i], porta, erro, parou, semTempo))
             return std::unique_ptr<PgSession>(new PgSession(c, p));
         QString onde = hosts[i].isEmpty() ? QStringLiteral("the local server") : hosts[i];
         if (!porta.isEmpty())
             onde += u':' + porta;
         erros << (hosts.size() > 1 ? onde + QStringLiteral(": ") + erro : erro);
         const CallBound* b = currentCallBound();
-        tempo = tempo || erro.startsWith(u"no answer");
+        tempo = tempo || semTempo;
         if (parou || (b && b->expired()))
             break;
     }
@@ -163,11 +180,17 @@ void PgSession::lose(const QString& why, bool timedOut) {
 PGresult* PgSession::exec(const char* sql, int n, const char* const* values, const int* lengths) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
         lose(QStringLiteral("the connection to the server was lost"), false);
-    if (!PQsendQueryParams(conn_, sql, n, nullptr, values, lengths, nullptr, 0))
-        lose(scrubSecrets(texto(conn_), p_.secrets), false);
     // Outside a bounded call: the statement's own time-out and a connect's
     // worth for the answer to travel.
     const Clock::time_point ate = prazo(p_.commandTimeout + p_.connectTimeout);
+    // the session lost with libpq's reason (errno taken before anything else)
+    auto perde = [&] {
+        const int causa = errno;
+        const QString t = scrubSecrets(texto(conn_), p_.secrets);
+        lose(t, semResposta(t, causa, ate));
+    };
+    if (!PQsendQueryParams(conn_, sql, n, nullptr, values, lengths, nullptr, 0))
+        perde();
     // the query may not have left in one write
     for (;;) {
         const int f = PQflush(conn_);
@@ -175,7 +198,7 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
             break;
         const Espera e = f < 0 ? Espera::Erro : espera(PQsocket(conn_), true, ate);
         if (f < 0)
-            lose(scrubSecrets(texto(conn_), p_.secrets), false);
+            perde();
         if (e != Espera::Pronto)
             lose(motivoDaEspera(e, p_.commandTimeout), e != Espera::Erro);
     }
@@ -188,8 +211,10 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
                 lose(motivoDaEspera(e, p_.commandTimeout), e != Espera::Erro);
             }
             if (!PQconsumeInput(conn_)) {
+                const int causa = errno;
                 PQclear(ultimo);
-                lose(scrubSecrets(texto(conn_), p_.secrets), false);
+                errno = causa;
+                perde();
             }
         }
         PGresult* r = PQgetResult(conn_);
@@ -200,7 +225,7 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
         ultimo = r;
     }
     if (!ultimo && PQstatus(conn_) != CONNECTION_OK)
-        lose(scrubSecrets(texto(conn_), p_.secrets), false);
+        perde();
     if (PQstatus(conn_) != CONNECTION_OK) {
         // the answer came with the session's end (a server shutting down)
         const QString t = scrubSecrets(QString::fromUtf8(PQresultErrorMessage(ultimo)).trimmed(), p_.secrets);

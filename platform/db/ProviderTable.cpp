@@ -225,7 +225,9 @@ ProviderSettings postgres(const ConnectionString& cs, const QString& provider, i
     poe("keepalives_idle", QString::number(s.connectTimeout));
     poe("keepalives_interval", QStringLiteral("1"));
     poe("keepalives_count", QString::number(std::max(2, s.connectTimeout)));
-    poe("tcp_user_timeout", QString::number(qint64(s.connectTimeout) * 1000));
+    // a little past the connect's own deadline, so that ours normally ends
+    // the wait and says so
+    poe("tcp_user_timeout", QString::number(qint64(s.connectTimeout) * 1000 + 1000));
     for (const auto& [chave, libpq] : kLibpqDireto)
         if (auto v = cs.value(QString::fromLatin1(chave)))
             poe(libpq, v->trimmed());

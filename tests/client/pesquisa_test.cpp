@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <atomic>
 
 #include <fstream>
 #include <functional>
@@ -121,15 +122,19 @@ TEST_F(PesquisaTeste, alt_c_searches_in_every_mode_and_changes_only_the_display)
 
 TEST_F(PesquisaTeste, every_search_runs_the_query_afresh_on_the_kept_connection) {
     escolha_ = "nenhuma";
-    int conexoes = 0;
+    std::atomic<int> conexoes{0};
     abre(comanda());
     digita("{ALT+C}");
     ASSERT_NE(rdmTecladoGenerico, nullptr);
-    auto original = rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect;
-    rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect = [&](QObject* s) {
-        ++conexoes;
-        original(s);
-    };
+    // The connection connects on the data thread: its hook is replaced
+    // there, between two of its calls, and counted from there.
+    zel::runOnThreadOf(rdmTecladoGenerico, [&] {
+        auto original = rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect;
+        rdmTecladoGenerico->adcTecladoGenerico->BeforeConnect = [&conexoes, original](QObject* s) {
+            ++conexoes;
+            original(s);
+        };
+    });
     banco_->executa("INSERT INTO VENDAREST (NRVENDAREST, CDFILIAL) VALUES ('777', '0001')");
     banco_->executa("INSERT INTO COMANDAVEN (CDFILIAL, DSCOMANDA, NRVENDAREST) VALUES ('0001', '77', '777')");
     abre(comanda()); // a second dialog of the same process
@@ -137,7 +142,7 @@ TEST_F(PesquisaTeste, every_search_runs_the_query_afresh_on_the_kept_connection)
     ASSERT_EQ(listas_.size(), 2u);
     EXPECT_FALSE(listas_[0].count("77"));
     EXPECT_TRUE(listas_[1].count("77"));
-    EXPECT_EQ(conexoes, 0);
+    EXPECT_EQ(conexoes.load(), 0);
 }
 
 TEST_F(PesquisaTeste, unreachable_database_shows_its_error_and_keeps_the_display) {

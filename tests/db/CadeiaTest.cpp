@@ -63,7 +63,7 @@ TEST(cadeia, keys_match_whatever_their_case_spaces_or_underscores) {
     EXPECT_EQ(libpq(s, "dbname"), QStringLiteral("zel"));
     // the bounds travel to the server and to the kernel
     EXPECT_EQ(libpq(s, "options"), QStringLiteral("-c statement_timeout=4000"));
-    EXPECT_EQ(libpq(s, "tcp_user_timeout"), QStringLiteral("3000"));
+    EXPECT_EQ(libpq(s, "tcp_user_timeout"), QStringLiteral("4000"));
     EXPECT_EQ(libpq(s, "keepalives"), QStringLiteral("1"));
     EXPECT_EQ(s.connectTimeout, 3);
     EXPECT_EQ(s.commandTimeout, 4);

@@ -117,19 +117,19 @@ protected:
         EXPECT_FALSE(privado(*frmTecladoGenerico).fechando()) << "Esc on a pending call closed the keypad";
     }
 
-    // One message within the deadline that says the server did not answer:
-    // a call that ran out of time says so in its phrase; the kept failure
-    // of the early connect (the link was down when the keypad opened) in
-    // the connect's detail.
-    void mensagemNoPrazo(Relogio::time_point desde, bool preconexao = false) {
+    // One message within the deadline that says the server did not answer,
+    // in the operator's words: a call that ran out of time as the kept
+    // failure of the early connect (the link was down when the keypad
+    // opened).
+    void mensagemNoPrazo(Relogio::time_point desde) {
         ASSERT_TRUE(esperaAte([&] { return !mensagens_.mensagens().empty(); }, prazo()))
             << "no message within " << prazo() << " ms";
         EXPECT_LE(rede::msDesde(desde), prazo());
         ASSERT_EQ(mensagens_.mensagens().size(), 1u);
-        const std::string texto = textoCompleto(mensagens_.mensagens()[0]);
-        EXPECT_TRUE(mensagens_.mensagens()[0].texto.find("respondeu") != std::string::npos ||
-                    (preconexao && texto.find("no answer within") != std::string::npos))
-            << texto;
+        const std::string& texto = mensagens_.mensagens()[0].texto;
+        EXPECT_NE(texto.find("respondeu em "), std::string::npos) << texto;
+        EXPECT_EQ(mensagens_.mensagens()[0].detalhe.find(rede::senha()), std::string::npos)
+            << "the password is in the message's detail";
         EXPECT_EQ(texto.find(rede::senha()), std::string::npos) << "the password is in the message";
     }
 
@@ -175,7 +175,7 @@ TEST_P(ListaRede, pending_list_takes_esc_at_once_then_shows_its_message_within_t
     const auto t = Relogio::now();
     digita("{ALT+C}");
     digita("{ENTER}"); // dropped too: the keypad does not confirm
-    mensagemNoPrazo(t, !sessaoAberta);
+    mensagemNoPrazo(t);
     EXPECT_FALSE(privado(dlg()).fechando());
     EXPECT_EQ(display(), "");
 
@@ -218,7 +218,7 @@ TEST_P(CartaoRede, card_lookup_across_a_cut_link_takes_esc_then_shows_its_messag
             // left to run out: one message within the deadline
             const auto t = Relogio::now();
             pcsc_->ColocaCartao(kLeitor);
-            mensagemNoPrazo(t, !sessaoAberta);
+            mensagemNoPrazo(t);
             EXPECT_EQ(d.display(), "") << "a failed lookup clears the display";
             EXPECT_FALSE(d.fechando());
             // the link back, the card laid again: its comanda confirms
