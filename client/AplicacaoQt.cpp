@@ -127,7 +127,7 @@ void verificaDispositivo(const std::string& nome) {
             throw zel::Exception(dll::Formata(
                 dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de "
                                                            "vídeo \"linuxfb\" não abre o framebuffer %1: %2"),
-                {zel::caminhoParaMensagem(fb), zel::erroDoSistema(erro)}));
+                {zel::pathForMessage(fb), zel::systemErrorText(erro)}));
         }
     } else if (nome == "eglfs") {
         // Only the KMS backend, the one of a plain build, is known here.
@@ -152,7 +152,7 @@ void verificaDispositivo(const std::string& nome) {
             throw zel::Exception(dll::Formata(
                 dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de "
                                                            "vídeo \"eglfs\" não encontra dispositivo DRM (%1)"),
-                {dispositivo.empty() ? std::string("/dev/dri/card*") : zel::caminhoParaMensagem(dispositivo)}));
+                {dispositivo.empty() ? std::string("/dev/dri/card*") : zel::pathForMessage(dispositivo)}));
     } else if (nome == "vkkhrdisplay") {
         throw zel::Exception(dll::TextoTraduzido(
             "TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a plataforma de vídeo "
@@ -170,7 +170,7 @@ void verificaPlataforma() {
         throw zel::Exception(dll::Formata(
             dll::TextoTraduzido("TfrmTecladoGenerico",
                                 "Não foi possível mostrar o teclado: a plataforma de vídeo \"%1\" não está instalada"),
-            {zel::caminhoParaMensagem(nome)}));
+            {zel::pathForMessage(nome)}));
     verificaDispositivo(nome);
     if (nome.rfind("wayland", 0) == 0) {
         bool herdado = false;
@@ -179,7 +179,7 @@ void verificaPlataforma() {
             throw zel::Exception(dll::Formata(
                 dll::TextoTraduzido("TfrmTecladoGenerico",
                                     "Não foi possível mostrar o teclado: nenhum compositor Wayland responde em %1"),
-                {socket.empty() ? std::string("XDG_RUNTIME_DIR") : zel::caminhoParaMensagem(socket)}));
+                {socket.empty() ? std::string("XDG_RUNTIME_DIR") : zel::pathForMessage(socket)}));
     }
     if (nome == "xcb") {
         const char* d = std::getenv("DISPLAY");
@@ -189,7 +189,7 @@ void verificaPlataforma() {
         if (!servidorXResponde(d))
             throw zel::Exception(dll::Formata(
                 dll::TextoTraduzido("TfrmTecladoGenerico", "Não foi possível mostrar o teclado: a tela %1 não responde"),
-                {zel::caminhoParaMensagem(d)}));
+                {zel::pathForMessage(d)}));
     }
 }
 

@@ -70,8 +70,8 @@ void TfrmTecladoGenericoPrivado::pede(Espera espera) {
             q, [this, chamada, r] { recebe(chamada, r); }, Qt::QueuedConnection);
     };
     consulta_ = espera == Espera::Cartao
-                    ? Srv_Vmk00461::pedeComandaCartao(zel::paraQString(entrada->valor()), conexao, aoConcluir)
-                    : Srv_Vmk00461::pedeLista(zel::paraQString(estacao.stCdFilial), conexao, aoConcluir);
+                    ? Srv_Vmk00461::pedeComandaCartao(zel::toQString(entrada->valor()), conexao, aoConcluir)
+                    : Srv_Vmk00461::pedeLista(zel::toQString(estacao.stCdFilial), conexao, aoConcluir);
     espera_ = espera;
     if (!aviso_)
         aviso_ = new AvisoConsulta(

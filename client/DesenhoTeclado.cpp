@@ -30,7 +30,7 @@ const QColor kCinza(0x80, 0x80, 0x80);
 // with them, and each is translated where it is shown.
 QString catalogado(const char* utf8) { return QString::fromUtf8(utf8); }
 std::string linha(const char* chave, const char* utf8) {
-    return std::string(chave) + "|" + zel::utf8ParaWin1252(utf8);
+    return std::string(chave) + "|" + zel::utf8ToWin1252(utf8);
 }
 // The pick list shows the labels as they are: they go in the operator's
 // language here.

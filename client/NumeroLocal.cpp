@@ -8,14 +8,14 @@
 namespace Cli_Vmk00461 {
 
 char separadorDecimal() {
-    const std::string s = zel::paraWin1252(QLocale::system().decimalPoint());
+    const std::string s = zel::toWin1252(QLocale::system().decimalPoint());
     return s.empty() ? '.' : s.front();
 }
 
 bool ehNumero(const std::string& texto) {
     QLocale local = QLocale::system();
     local.setNumberOptions(QLocale::RejectGroupSeparator);
-    const QString t = zel::paraQString(texto);
+    const QString t = zel::toQString(texto);
     // The locale's parser accepts "inf" and "nan"; the platform does not.
     for (QChar c : t)
         if (c.isLetter() && c.toLower() != QLatin1Char('e'))

@@ -13,7 +13,7 @@ TLabel::TLabel(QWidget* parent) : TRotulo(parent) {
 }
 
 void TLabel::setCaption(const std::string& caption) {
-    const QString texto = zel::paraQString(caption);
+    const QString texto = zel::toQString(caption);
     const bool mudou = texto != text();
     setText(texto);
     ajustaTamanho();
@@ -21,7 +21,7 @@ void TLabel::setCaption(const std::string& caption) {
         dll::AvisaValorMudou(this);
 }
 
-std::string TLabel::Caption() const { return zel::paraWin1252(text()); }
+std::string TLabel::Caption() const { return zel::toWin1252(text()); }
 
 void TLabel::setAutoSize(bool autoSize) {
     autoSize_ = autoSize;

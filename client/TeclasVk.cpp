@@ -47,7 +47,7 @@ char caractereDigitado(const QKeyEvent& e) {
     const QString t = e.text();
     if (t.size() != 1 || t.at(0).unicode() < 0x20 || t.at(0).unicode() == 0x7F)
         return 0;
-    const std::string b = zel::paraWin1252(t);
+    const std::string b = zel::toWin1252(t);
     if (b.size() != 1 || (b[0] == '?' && t.at(0) != QLatin1Char('?')))
         return 0;
     return b[0];

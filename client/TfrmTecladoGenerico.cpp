@@ -281,13 +281,13 @@ void TfrmTecladoGenerico::InicializaForm(const std::string& stCabecalho,
     sbtPonto->setVisible(modo.pontoVisivel);
     if (modo.mfe)
         sbtSenha->setVisible(true);
-    setWindowTitle(zel::paraQString(modo.cabecalho));
+    setWindowTitle(zel::toQString(modo.cabecalho));
     lblCabec->setCaption(modo.cabecalho);
     lblTitulo->setCaption(stTitulo);
     sbtVirgula->setEnabled(modo.virgula);
     sbtPonto->setEnabled(modo.ponto);
     // Each separator key shows what it types: the locale's separator.
-    const QString separador = zel::paraQString(std::string(1, separadorDecimal()));
+    const QString separador = zel::toQString(std::string(1, separadorDecimal()));
     sbtVirgula->setText(separador);
     sbtPonto->setText(separador);
     lblInfo->setCaption(stInfo);
@@ -309,7 +309,7 @@ void TfrmTecladoGenerico::InicializaForm(const std::string& stCabecalho,
 
 void TfrmTecladoGenericoPrivado::leParametros() {
     const std::string caminho =
-        zel::ExtractShortPathName(zel::PastaEstacao() + "/PARAMETROSZEL.CDS");
+        zel::ExtractShortPathName(zel::StationFolder() + "/PARAMETROSZEL.CDS");
     if (caminho.empty()) {
         std::copy(std::begin(kCoresPadrao), std::end(kCoresPadrao), estacao.inCor);
         estacao.stIdEsquema = "002";
@@ -318,7 +318,7 @@ void TfrmTecladoGenericoPrivado::leParametros() {
     // Whatever is wrong with the file, the operator is told which file.
     const std::string erro =
         dll::Formata(dll::TextoTraduzido("TfrmTecladoGenerico", "Arquivo de parâmetros %1 inválido"),
-                     {zel::caminhoParaMensagem(caminho)}) +
+                     {zel::pathForMessage(caminho)}) +
         ": ";
     try {
         auto& cds = *q->cdsParametrosZel;

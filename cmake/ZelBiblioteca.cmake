@@ -1,17 +1,14 @@
 # zel_add_library(NAME ALIAS zel::x [PUBLICA] [OUTPUT_NAME file] [EXPORT_MACRO M EXPORT_HEADER h])
 #
-# One of the project's shared libraries, in three targets:
+# One of the project's shared libraries, built once:
 #   NAME_objetos  OBJECT: where the sources go (target_sources) and where the
-#                 usage requirements are declared, PUBLIC or PRIVATE;
-#   NAME          SHARED: the installed library, versioned from the project
+#                 usage requirements are declared, PUBLIC or PRIVATE (they
+#                 stay the build tree's, out of the installed package);
+#   NAME          SHARED: the library, versioned from the project
 #                 (libNAME.so.MAJOR as its SONAME), symbols hidden but for
-#                 those marked with the generated export macro;
-#   NAME_interno  STATIC: the same objects, for tests that reach what the
-#                 shared library does not export.
-# A program links either NAME or NAME_interno, never both, even through other
-# libraries: two copies of one library's globals and type information would
-# break the exceptions and singletons that must exist once. The configure
-# step refuses such a program (ZEL_COPIA_<NAME> must agree on every link).
+#                 those marked with the generated export macro.
+# Every program and test links NAME, so each library's globals and type
+# information exist once.
 #
 # A PUBLICA library is installed in the library folder, in a package of its
 # own, with its plain name for the development package; the others are the
@@ -19,9 +16,15 @@
 # with their versioned names only.
 #
 # The export header EXPORT_HEADER (default NAME_export.h, in lower case)
-# defines EXPORT_MACRO (default NAME_EXPORT, in upper case) and is included
-# as "EXPORT_HEADER".
+# defines EXPORT_MACRO (default NAME_EXPORT, in upper case), and
+# NAME_TEST_EXPORT (upper case): for what the library keeps to itself but
+# its tests reach, exported only in a build with ZEL_TEST_EXPORTS (on with
+# BUILD_TESTING), so an installed build without tests exports none of it.
+# It is included as "EXPORT_HEADER".
 include(GenerateExportHeader)
+include(CMakeDependentOption)
+cmake_dependent_option(ZEL_TEST_EXPORTS "Export what the libraries' tests reach (NAME_TEST_EXPORT)"
+  ON BUILD_TESTING OFF)
 
 function(zel_add_library name)
   cmake_parse_arguments(ARG "PUBLICA" "ALIAS;OUTPUT_NAME;EXPORT_MACRO;EXPORT_HEADER" "" ${ARGN})
@@ -36,19 +39,23 @@ function(zel_add_library name)
 
   add_library(${name}_objetos OBJECT)
   set(gerados ${CMAKE_CURRENT_BINARY_DIR}/gerado)
+  if(ZEL_TEST_EXPORTS)
+    set(para_testes "#define ${maiusculo}_TEST_EXPORT ${ARG_EXPORT_MACRO}")
+  else()
+    set(para_testes "#define ${maiusculo}_TEST_EXPORT")
+  endif()
   generate_export_header(${name}_objetos
     BASE_NAME ${name}
     EXPORT_MACRO_NAME ${ARG_EXPORT_MACRO}
-    EXPORT_FILE_NAME ${gerados}/${ARG_EXPORT_HEADER})
+    EXPORT_FILE_NAME ${gerados}/${ARG_EXPORT_HEADER}
+    CUSTOM_CONTENT_FROM_VARIABLE para_testes)
   target_include_directories(${name}_objetos PUBLIC $<BUILD_INTERFACE:${gerados}>)
 
   add_library(${name} SHARED)
   target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:${name}_objetos>)
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR}
-    INTERFACE_ZEL_COPIA_${name} compartilhada
-    COMPATIBLE_INTERFACE_STRING ZEL_COPIA_${name})
+    SOVERSION ${PROJECT_VERSION_MAJOR})
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
@@ -69,10 +76,4 @@ function(zel_add_library name)
     set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
   endif()
 
-  add_library(${name}_interno STATIC)
-  target_link_libraries(${name}_interno PUBLIC $<BUILD_INTERFACE:${name}_objetos>)
-  set_target_properties(${name}_interno PROPERTIES
-    INTERFACE_ZEL_COPIA_${name} interna
-    COMPATIBLE_INTERFACE_STRING ZEL_COPIA_${name})
-  add_library(${ARG_ALIAS}_interno ALIAS ${name}_interno)
 endfunction()

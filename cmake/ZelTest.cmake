@@ -1,7 +1,7 @@
 # The environment every test runs with: the test data's folder, the
 # sanitizers' options in a sanitizer build, then the test's own settings.
 macro(_zel_ambiente_teste var)
-  set(${var} ZEL_TESTS_DATA=${PROJECT_SOURCE_DIR}/tests/data)
+  set(${var} ZEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data)
   if(ZEL_SANITIZE)
     # A report ends the process with 66, which no program of ours uses: the
     # demo host's own 1 (not confirmed) must not hide one in a child.

@@ -63,7 +63,7 @@ constexpr ColunaDaLista kColunasConsComan[] = {
 void confereColunas(const zel::DataPacket& p, const zel::TADOConnection& c) {
     for (const ColunaDaLista& k : kColunasConsComan)
         if (p.indexOf(k.coluna) < 0)
-            throw zel::EDatabaseError(zel::paraWin1252(
+            throw zel::EDatabaseError(zel::toWin1252(
                 QStringLiteral("the comanda list of %1 has no column %2: the table %3 lacks it")
                     .arg(c.settings().describe(), QLatin1String(k.coluna), QLatin1String(k.tabela))));
 }
@@ -177,7 +177,7 @@ void TrdmTecladoGenerico::adcTecladoGenericoBeforeConnect(QObject*) {
     // another server since the last one. A call of the dialog hands in the
     // one it fetched on its own thread.
     adcTecladoGenerico->ConnectionString =
-        zel::textoExterno(conexaoEntregue ? *conexaoEntregue : dll::GetStringConexZel(std::string()));
+        zel::externalText(conexaoEntregue ? *conexaoEntregue : dll::GetStringConexZel(std::string()));
 }
 
 void TrdmTecladoGenerico::adcTecladoGenericoAfterConnect(QObject*) {
@@ -194,7 +194,7 @@ namespace {
 zel::DataPacket leLista(const QString& stCdFilial) {
     if (!rdmTecladoGenerico)
         throw semModulo();
-    rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(zel::paraWin1252(stCdFilial));
+    rdmTecladoGenerico->adqConsComan->Parameters.ParamByName("P_CDFILIAL").SetValue(zel::toWin1252(stCdFilial));
     zel::DataPacket p = comSessao([] { return rdmTecladoGenerico->dspConsComan->GetData(); });
     confereColunas(p, *rdmTecladoGenerico->adcTecladoGenerico);
     return p;
@@ -205,7 +205,7 @@ std::string leCartao(const QString& stCdCartaoMifare) {
         throw semModulo();
     zel::TADOQuery* q = rdmTecladoGenerico->adqComandaMifare;
     q->Close();
-    q->Parameters.ParamByName("P_CDCARTAOMIFARE").SetValue(zel::paraWin1252(stCdCartaoMifare));
+    q->Parameters.ParamByName("P_CDCARTAOMIFARE").SetValue(zel::toWin1252(stCdCartaoMifare));
     comSessao([q] {
         q->Open();
         return 0;
@@ -214,7 +214,7 @@ std::string leCartao(const QString& stCdCartaoMifare) {
     if (q->Eof())
         return {};
     const QVariant v = q->FieldByName(u"DSCOMANDAZEL");
-    return v.isNull() ? std::string() : zel::paraWin1252(v.toString());
+    return v.isNull() ? std::string() : zel::toWin1252(v.toString());
 }
 
 // The text of a failed exported call: what could not be done (and that the
@@ -340,7 +340,7 @@ void conecta(const std::string& conexao) {
     if (!rdmTecladoGenerico)
         rdmTecladoGenerico = new TrdmTecladoGenerico(nullptr);
     zel::TADOConnection* c = rdmTecladoGenerico->adcTecladoGenerico;
-    if (c->Connected() && !conexao.empty() && c->ConnectionString != zel::textoExterno(conexao))
+    if (c->Connected() && !conexao.empty() && c->ConnectionString != zel::externalText(conexao))
         c->Close();
     if (c->Connected())
         return;
@@ -416,7 +416,7 @@ ResultadoConsulta semResposta(bool daLista, int prazo) {
 
 int prazoMs(const std::string& conexao) {
     try {
-        const zel::ConnectionString cs = zel::ConnectionString::parse(zel::textoExterno(conexao));
+        const zel::ConnectionString cs = zel::ConnectionString::parse(zel::externalText(conexao));
         return zel::ProviderTable::callBudgetMs(cs);
     } catch (const std::exception&) {
         // a string that does not parse fails at once, with its reason

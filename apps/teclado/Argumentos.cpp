@@ -15,14 +15,14 @@ namespace {
 constexpr double kTempoMaximo = 3600.0;
 
 [[noreturn]] void falha(const std::string& motivoUtf8) {
-    throw zel::Exception(zel::utf8ParaWin1252(motivoUtf8));
+    throw zel::Exception(zel::utf8ToWin1252(motivoUtf8));
 }
 
 // The text for the call, and a notice when some of it had to become "?".
 std::string texto(std::string_view opcao, std::string_view utf8, Argumentos& a) {
     const QString original = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    std::string r = zel::paraWin1252(original);
-    if (zel::paraQString(r) != original || original.contains(QChar::ReplacementCharacter))
+    std::string r = zel::toWin1252(original);
+    if (zel::toQString(r) != original || original.contains(QChar::ReplacementCharacter))
         a.avisos.push_back(std::string(opcao)
                            + " holds characters Windows-1252 cannot hold; they are passed as \"?\"");
     return r;

@@ -19,7 +19,7 @@ constexpr const char* kSimboloMifare = "_ZN12Cli_Vmk004618boMifareE";
 
 // Paths and the loader's messages are UTF-8; exception texts are Windows-1252.
 [[noreturn]] void falha(const std::string& utf8) {
-    throw zel::Exception(zel::utf8ParaWin1252(utf8));
+    throw zel::Exception(zel::utf8ToWin1252(utf8));
 }
 
 std::string erroDl() {

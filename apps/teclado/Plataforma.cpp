@@ -37,7 +37,7 @@ void verificaX11(const char* display) {
     }
     dlclose(xcb);
     if (erro)
-        throw zel::Exception(zel::utf8ParaWin1252(
+        throw zel::Exception(zel::utf8ToWin1252(
             std::string("cannot open the X display \"") + display
             + "\" that DISPLAY names (xcb error " + std::to_string(erro)
             + "); unset DISPLAY to run on Qt's offscreen platform"));

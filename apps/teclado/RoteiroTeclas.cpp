@@ -40,7 +40,7 @@ constexpr TeclaNomeada kNomeadas[] = {
 };
 
 [[noreturn]] void falha(qsizetype posicao, const QString& motivo) {
-    throw zel::Exception(zel::paraWin1252(
+    throw zel::Exception(zel::toWin1252(
         QStringLiteral("cannot read the key script at character %1: %2")
             .arg(posicao + 1)
             .arg(motivo)));

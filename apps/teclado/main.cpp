@@ -29,7 +29,7 @@ constexpr int kErroUso = 2;
 constexpr int kTempoEsgotado = 3;
 
 std::string utf8(const std::exception& e) {
-    return zel::win1252ParaUtf8(e.what());
+    return zel::win1252ToUtf8(e.what());
 }
 
 // One line per message: a text with line breaks is joined with spaces.
@@ -37,7 +37,7 @@ std::string utf8(const std::exception& e) {
 void registraMensagem(const dll::MensagemInfo& m) {
     if (!dll::PodeMostrarJanelas())
         return;
-    std::string texto = zel::win1252ParaUtf8(m.texto);
+    std::string texto = zel::win1252ToUtf8(m.texto);
     for (char& c : texto)
         if (c == '\n' || c == '\r')
             c = ' ';
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     dll::DefineObservadorMensagem({});
 
     std::cout << "confirmado=" << (confirmado ? 1 : 0) << '\n'
-              << "valor=" << zel::win1252ParaUtf8(valor) << '\n'
+              << "valor=" << zel::win1252ToUtf8(valor) << '\n'
               << "mifare=" << (modulo->boMifare() ? 1 : 0) << std::endl;
     return confirmado ? kConfirmado : kNaoConfirmado;
 }

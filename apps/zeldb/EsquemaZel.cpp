@@ -17,7 +17,7 @@ namespace zeldb {
 namespace {
 
 [[noreturn]] void falha(zel::TADOConnection& c, const QString& texto) {
-    throw zel::Exception(zel::paraWin1252(c.scrub(texto)));
+    throw zel::Exception(zel::toWin1252(c.scrub(texto)));
 }
 
 // Runs fn inside one transaction: all of it lands, or none.

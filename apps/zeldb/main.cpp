@@ -34,7 +34,7 @@ int uso(const std::string& erro) {
     return 2;
 }
 
-std::string utf8(const std::string& win1252) { return zel::win1252ParaUtf8(win1252); }
+std::string utf8(const std::string& win1252) { return zel::win1252ToUtf8(win1252); }
 
 struct Opcoes {
     bool demo = false, recriar = false, temConexao = false;
@@ -46,7 +46,7 @@ void abre(zel::TADOConnection& c, const Opcoes& o, zel::ConnectMode modo) {
     c.setObjectName(QStringLiteral("zeldb"));
     c.Mode = modo;
     c.Provider = QStringLiteral("MSDAORA.1");
-    c.ConnectionString = o.temConexao ? o.conexao : zel::textoExterno(dll::GetStringConexZel(std::string()));
+    c.ConnectionString = o.temConexao ? o.conexao : zel::externalText(dll::GetStringConexZel(std::string()));
     c.Open();
 }
 

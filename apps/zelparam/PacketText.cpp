@@ -114,7 +114,7 @@ Text cellText(const DataPacket& p, std::size_t r, std::size_t c) {
     if (t == FieldType::Bytes)
         return {hex(p.bytes(r, c)), true};
     if (t == FieldType::String)
-        return {win1252ParaUtf8(p.bytes(r, c)), true};
+        return {win1252ToUtf8(p.bytes(r, c)), true};
     return textOf(p.value(r, c));
 }
 
@@ -188,7 +188,7 @@ std::string PacketText::json(const DataPacket& p) {
     const auto& fields = p.fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         out += i ? ",{\"name\":" : "{\"name\":";
-        jsonString(out, win1252ParaUtf8(fields[i].name));
+        jsonString(out, win1252ToUtf8(fields[i].name));
         out += ",\"type\":";
         jsonString(out, CdsWriter::xmlFieldType(fields[i]));
         out += "}";
@@ -218,7 +218,7 @@ std::string PacketText::table(const DataPacket& p) {
     std::vector<std::vector<std::string>> cells(p.rowCount() + 1);
     std::vector<std::size_t> width(fields.size(), 0);
     for (std::size_t c = 0; c < fields.size(); ++c) {
-        cells[0].push_back(win1252ParaUtf8(fields[c].name));
+        cells[0].push_back(win1252ToUtf8(fields[c].name));
         width[c] = columns(cells[0][c]);
     }
     for (std::size_t r = 0; r < p.rowCount(); ++r)

@@ -84,8 +84,8 @@ std::optional<std::string> text(std::string_view utf8, std::string& why) {
         why = "is not valid UTF-8";
         return std::nullopt;
     }
-    std::string bytes = paraWin1252(s);
-    if (paraQString(bytes) != s) {
+    std::string bytes = toWin1252(s);
+    if (toQString(bytes) != s) {
         why = "holds a character that Windows-1252 cannot hold";
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ std::string forTerminal(const std::string& message) {
     const QByteArray bytes(message.data(), qsizetype(message.size()));
     if (QString::fromUtf8(bytes).toUtf8() == bytes)
         return message;
-    return zel::win1252ParaUtf8(message);
+    return zel::win1252ToUtf8(message);
 }
 
 void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }

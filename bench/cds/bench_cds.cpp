@@ -98,32 +98,32 @@ std::string bytesOf(const std::string& path) {
         return {};
     }
     std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t lidos = 0;
-    while (lidos < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + lidos, bytes.size() - lidos);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n <= 0)
             break;
-        lidos += std::size_t(n);
+        got += std::size_t(n);
     }
     ::close(fd);
-    bytes.resize(lidos);
+    bytes.resize(got);
     return bytes;
 }
 
 // The large files on disk, written once.
-struct Arquivos {
+struct LargeFiles {
     QTemporaryDir dir;
-    std::string binario, xml;
+    std::string binaryFile, xml;
 };
-const Arquivos& arquivos() {
-    static const Arquivos a = [] {
-        Arquivos r;
-        r.binario = r.dir.filePath("LISTA.CDS").toStdString();
+const LargeFiles& largeFiles() {
+    static const LargeFiles a = [] {
+        LargeFiles r;
+        r.binaryFile = r.dir.filePath("LISTA.CDS").toStdString();
         r.xml = r.dir.filePath("LISTA.XML").toStdString();
-        for (auto [caminho, bytes] : {std::pair{&r.binario, &largeBinary()}, std::pair{&r.xml, &largeXml()}}) {
-            std::FILE* f = std::fopen(caminho->c_str(), "wb");
+        for (auto [target, bytes] : {std::pair{&r.binaryFile, &largeBinary()}, std::pair{&r.xml, &largeXml()}}) {
+            std::FILE* f = std::fopen(target->c_str(), "wb");
             if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size() || std::fclose(f) != 0) {
-                std::fprintf(stderr, "bench_cds: cannot write %s\n", caminho->c_str());
+                std::fprintf(stderr, "bench_cds: cannot write %s\n", target->c_str());
                 std::exit(1);
             }
         }
@@ -132,7 +132,7 @@ const Arquivos& arquivos() {
     return a;
 }
 
-void leBytes(benchmark::State& state, const std::string& path) {
+void readFileBytes(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         const std::string bytes = bytesOf(path);
         if (bytes.empty()) {
@@ -143,17 +143,17 @@ void leBytes(benchmark::State& state, const std::string& path) {
     }
 }
 
-void BM_ParameterFileBytes(benchmark::State& state) { leBytes(state, ZEL_CDS_SAMPLE); }
-void BM_LargeBinaryBytes(benchmark::State& state) { leBytes(state, arquivos().binario); }
+void BM_ParameterFileBytes(benchmark::State& state) { readFileBytes(state, ZEL_CDS_SAMPLE); }
+void BM_LargeBinaryBytes(benchmark::State& state) { readFileBytes(state, largeFiles().binaryFile); }
 
 void BM_LargeBinaryFile(benchmark::State& state) {
-    const std::string& path = arquivos().binario;
+    const std::string& path = largeFiles().binaryFile;
     for (auto _ : state)
         benchmark::DoNotOptimize(CdsReader::readFile(path));
 }
 
 void BM_LargeXmlFile(benchmark::State& state) {
-    const std::string& path = arquivos().xml;
+    const std::string& path = largeFiles().xml;
     for (auto _ : state)
         benchmark::DoNotOptimize(CdsReader::readFile(path));
 }
@@ -161,22 +161,22 @@ void BM_LargeXmlFile(benchmark::State& state) {
 // The XML reader's floor: the toolkit's stream reader over the same file,
 // every element and every attribute visited, none decoded.
 void BM_LargeXmlWalk(benchmark::State& state) {
-    const std::string& path = arquivos().xml;
+    const std::string& path = largeFiles().xml;
     for (auto _ : state) {
         const std::string bytes = bytesOf(path);
         QXmlStreamReader x(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-        std::size_t visitados = 0;
+        std::size_t visited = 0;
         while (!x.atEnd())
             if (x.readNext() == QXmlStreamReader::StartElement) {
                 const QXmlStreamAttributes a = x.attributes();
                 for (const QXmlStreamAttribute& at : a)
-                    visitados += std::size_t(at.value().size());
+                    visited += std::size_t(at.value().size());
             }
         if (x.hasError()) {
             state.SkipWithError(x.errorString().toStdString().c_str());
             break;
         }
-        benchmark::DoNotOptimize(visitados);
+        benchmark::DoNotOptimize(visited);
     }
 }
 

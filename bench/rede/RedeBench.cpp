@@ -20,7 +20,7 @@
 #include "bench/Figuras.h"
 
 #include "server/ConsultaDados.h"
-#include "tests/rede/Chamadas.h" // the keypad's calls, waited for
+#include "tests/system/rede/Chamadas.h" // the keypad's calls, waited for
 
 #include <QCoreApplication>
 #include <libpq-fe.h>

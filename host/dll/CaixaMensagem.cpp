@@ -80,7 +80,7 @@ QString quebravel(const QString& texto) {
 }
 
 QString textoDaMensagem(const std::string& texto) {
-    QString q = zel::paraQString(texto);
+    QString q = zel::toQString(texto);
     q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return quebravel(q);
@@ -100,7 +100,7 @@ void CaixaMensagem::criaControles(const MensagemInfo& info) {
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
     // The caller's title as given; the kind's own in the operator's language.
-    const QString titulo = info.titulo.empty() ? TraduzQt("CaixaMensagem", ap.titulo) : zel::paraQString(info.titulo);
+    const QString titulo = info.titulo.empty() ? TraduzQt("CaixaMensagem", ap.titulo) : zel::toQString(info.titulo);
     setWindowTitle(titulo);
     criaCabeca(ap.simbolo, titulo);
     criaTexto(info.texto);
@@ -304,7 +304,7 @@ void CaixaMensagem::showEvent(QShowEvent* e) {
 void CaixaMensagem::Mostra(const MensagemInfo& info) {
     if (!PodeMostrarJanelas()) {
         // One line, marked, so that a host's log tells it from its own.
-        std::string texto = zel::win1252ParaUtf8(info.texto);
+        std::string texto = zel::win1252ToUtf8(info.texto);
         for (char& c : texto)
             if (c == '\n' || c == '\r')
                 c = ' ';

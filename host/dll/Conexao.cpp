@@ -40,7 +40,7 @@ std::string primeiraLinha(const std::string& ini) {
 // password).
 std::string conferida(std::string conexao, const std::string& origem) {
     try {
-        zel::ConnectionString::parse(zel::textoExterno(conexao));
+        zel::ConnectionString::parse(zel::externalText(conexao));
     } catch (const zel::EDatabaseError& e) {
         throw zel::Exception(
             Formata(TextoTraduzido("Conexao", "Configuração de conexão %1 inválida"), {origem}) + ": " + e.what());
@@ -58,7 +58,7 @@ std::string GetStringConexZel(const std::string& stNome) {
     if (const char* env = std::getenv("ZEL_STRING_CONEXAO"); env && *env)
         return conferida(env, "ZEL_STRING_CONEXAO");
 
-    const std::string pasta = zel::PastaEstacao();
+    const std::string pasta = zel::StationFolder();
     const std::string ini = pasta + "/conexao.ini";
     if (!zel::ExtractShortPathName(ini).empty()) {
         std::string linha;
@@ -66,14 +66,14 @@ std::string GetStringConexZel(const std::string& stNome) {
             linha = primeiraLinha(ini);
         } catch (const zel::EFileError& e) {
             throw zel::Exception(Formata(TextoTraduzido("Conexao", "Não foi possível ler o arquivo de conexão %1"),
-                                         {zel::caminhoParaMensagem(ini)}) +
+                                         {zel::pathForMessage(ini)}) +
                                  ": " + e.reason());
         }
         if (linha.empty())
             throw zel::Exception(Formata(TextoTraduzido("Conexao",
                                                         "Não foi possível ler o arquivo de conexão %1: sua primeira linha está vazia"),
-                                         {zel::caminhoParaMensagem(ini)}));
-        return conferida(linha, zel::caminhoParaMensagem(ini));
+                                         {zel::pathForMessage(ini)}));
+        return conferida(linha, zel::pathForMessage(ini));
     }
     // The embedded default, the folder's own bytes. The path is quoted in
     // case it holds a ";".
@@ -124,7 +124,7 @@ std::string ADOExceptionMessage(const std::exception& erro, zel::TADOConnection*
     // The database's own errors come masked already (only their driver's
     // part can quote the password); any other is masked here.
     if (conexao && !dynamic_cast<const zel::EDatabaseError*>(&erro))
-        texto = zel::paraWin1252(conexao->scrub(zel::paraQString(texto)));
+        texto = zel::toWin1252(conexao->scrub(zel::toQString(texto)));
     return stComplemento.empty() ? texto : stComplemento + ": " + texto;
 }
 

@@ -17,7 +17,7 @@ namespace dll {
 // variable ZEL_STRING_CONEXAO, else the one line of conexao.ini in the
 // station folder, else the embedded SQLite database zel.db there. The
 // setting's bytes as they are: UTF-8 where valid (a Linux station's), else
-// Windows-1252; read it with zel::textoExterno. The default's path is the
+// Windows-1252; read it with zel::externalText. The default's path is the
 // file system's own bytes.
 // stNome names another setting; only the station's own (the empty text)
 // exists. An unreadable or empty conexao.ini is an error naming the file; a

@@ -48,7 +48,7 @@ struct Estacao {
 Estacao estacao() {
     Estacao e;
     try {
-        const std::string caminho = zel::ExtractShortPathName(zel::PastaEstacao() + "/PARAMETROSZEL.CDS");
+        const std::string caminho = zel::ExtractShortPathName(zel::StationFolder() + "/PARAMETROSZEL.CDS");
         if (caminho.empty())
             return e;
         zel::TClientDataSet cds("cdsParametrosZel");
@@ -62,7 +62,7 @@ Estacao estacao() {
 
 // A journal field holds any bytes but a NUL; the text goes as UTF-8.
 std::string campo(const char* nome, const std::string& win1252) {
-    std::string valor = zel::win1252ParaUtf8(win1252);
+    std::string valor = zel::win1252ToUtf8(win1252);
     valor.erase(std::remove(valor.begin(), valor.end(), '\0'), valor.end());
     return std::string(nome) + "=" + valor;
 }
@@ -95,8 +95,8 @@ void RegistraFalha(const MensagemInfo& info) {
     for (char& c : linha)
         if (c == '\n' || c == '\r')
             c = ' ';
-    std::fprintf(stderr, "zel: %s: %s (filial %s, caixa %s)\n", zel::win1252ParaUtf8(info.operacao).c_str(),
-                 linha.c_str(), zel::win1252ParaUtf8(e.filial).c_str(), zel::win1252ParaUtf8(e.caixa).c_str());
+    std::fprintf(stderr, "zel: %s: %s (filial %s, caixa %s)\n", zel::win1252ToUtf8(info.operacao).c_str(),
+                 linha.c_str(), zel::win1252ToUtf8(e.filial).c_str(), zel::win1252ToUtf8(e.caixa).c_str());
 }
 
 void Mensagem(const std::string& texto, const std::string& titulo, const std::string& opcao1,

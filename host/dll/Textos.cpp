@@ -21,10 +21,10 @@ int valorHex(char c) {
 
 // "VMK00461" -> "Vmk00461": the code as the station's footers print it.
 std::string capitaliza(const std::string& codigo) {
-    QString q = zel::paraQString(codigo).toLower();
+    QString q = zel::toQString(codigo).toLower();
     if (!q.isEmpty())
         q[0] = q[0].toUpper();
-    return zel::paraWin1252(q);
+    return zel::toWin1252(q);
 }
 
 } // namespace

@@ -156,14 +156,14 @@ QString TraduzQt(const char* contexto, const char* fonte) {
 
 std::string TextoTraduzido(const char* contexto, const char* fonte) {
     const QString t = doCatalogo(contexto, fonte);
-    return t.isEmpty() ? zel::utf8ParaWin1252(fonte) : zel::paraWin1252(t);
+    return t.isEmpty() ? zel::utf8ToWin1252(fonte) : zel::toWin1252(t);
 }
 
 std::string TraduzTexto(const char* contexto, const std::string& win1252) {
     if (win1252.empty() || !tradutor())
         return win1252;
-    const QString t = doCatalogo(contexto, zel::win1252ParaUtf8(win1252).c_str());
-    return t.isEmpty() ? win1252 : zel::paraWin1252(t);
+    const QString t = doCatalogo(contexto, zel::win1252ToUtf8(win1252).c_str());
+    return t.isEmpty() ? win1252 : zel::toWin1252(t);
 }
 
 std::string Formata(std::string_view modelo, std::initializer_list<std::string_view> textos) {

@@ -102,7 +102,7 @@ QString textoValor(const zel::Value& v) {
                 return dataDoDia(std::int64_t(dias)).toString(QStringLiteral("dd/MM/yyyy")) +
                        QLatin1Char(' ') + QTime(0, 0).addMSecs(resto).toString(QStringLiteral("HH:mm:ss"));
             } else if constexpr (std::is_same_v<T, std::string>)
-                return zel::paraQString(x);
+                return zel::toQString(x);
             else
                 return QString::fromUtf16(x.data(), qsizetype(x.size()));
         },
@@ -270,7 +270,7 @@ ModeloPesquisa::ModeloPesquisa(const zel::TClientDataSet& cds, QObject* parent)
                                                                    "\"%1\": seus dados não têm o campo \"%2\""),
                              {cds.Name(), campo->FieldName()}));
         c.tipo = pacote_.fields()[std::size_t(c.indice)].type;
-        c.rotulo = zel::paraQString(campo->DisplayLabel());
+        c.rotulo = zel::toQString(campo->DisplayLabel());
         c.largura = campo->DisplayWidth();
         if (colunaComanda_ < 0 && campo->FieldName() == "DSCOMANDA")
             colunaComanda_ = int(colunas_.size());
@@ -284,7 +284,7 @@ void ModeloPesquisa::acrescentaCampo(std::string& destino, std::size_t linha, co
     if (c.tipo == zel::FieldType::String)
         acrescentaChave(destino, pacote_.bytes(linha, std::size_t(c.indice)));
     else
-        acrescentaChave(destino, zel::paraWin1252(textoCelula(linha, c)));
+        acrescentaChave(destino, zel::toWin1252(textoCelula(linha, c)));
 }
 
 void ModeloPesquisa::ordena() {
@@ -342,7 +342,7 @@ QString ModeloPesquisa::textoCelula(std::size_t linha, const Coluna& c) const {
     const auto col = std::size_t(c.indice);
     switch (c.tipo) {
     case zel::FieldType::String:
-        return zel::paraQString(pacote_.bytes(linha, col));
+        return zel::toQString(pacote_.bytes(linha, col));
     case zel::FieldType::WideString: {
         const std::string_view b = pacote_.bytes(linha, col);
         QString s(qsizetype(b.size() / 2), Qt::Uninitialized);
@@ -350,7 +350,7 @@ QString ModeloPesquisa::textoCelula(std::size_t linha, const Coluna& c) const {
         return s;
     }
     case zel::FieldType::Bytes:
-        return zel::paraQString(dll::Bin2HexExt(std::string(pacote_.bytes(linha, col)), false, true));
+        return zel::toQString(dll::Bin2HexExt(std::string(pacote_.bytes(linha, col)), false, true));
     default:
         return textoValor(pacote_.value(linha, col));
     }
@@ -484,11 +484,11 @@ void ModeloPesquisa::Filtra(const QString& filtro) {
     semMarcas.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
     semMarcas = semMarcas.normalized(QString::NormalizationForm_C);
     std::string novo;
-    const std::string bytes = zel::paraWin1252(semMarcas);
+    const std::string bytes = zel::toWin1252(semMarcas);
     acrescentaChave(novo, bytes);
     // A character the code page cannot hold matches no row (it would
     // otherwise come through as "?" and match question marks).
-    const bool impossivel = zel::paraQString(bytes) != semMarcas ||
+    const bool impossivel = zel::toQString(bytes) != semMarcas ||
                             novo.find(kSeparador) != std::string::npos;
 
     beginResetModel();

@@ -3,6 +3,7 @@
 // packet, read in place (only the cells on screen become QStrings), narrowed
 // by a filter as the operator types.
 
+#include "pkg_wbn00738_export.h"
 #include "platform/cds/DataPacket.h"
 #include "platform/core/Exception.h"
 
@@ -21,7 +22,7 @@ namespace Pkg_Wbn00738 {
 // what to do next), causa, the technical reason, as its detail.
 zel::Exception FalhaDaLista(const std::string& causa);
 
-class ModeloPesquisa : public QAbstractTableModel {
+class PKG_WBN00738_TEST_EXPORT ModeloPesquisa : public QAbstractTableModel {
 public:
     struct Coluna {
         int indice = -1;          // column of the packet

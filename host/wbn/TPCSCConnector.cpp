@@ -398,7 +398,7 @@ struct TPCSCConnector::Impl {
     std::string readerText() const {
         if (readerNum < 0 || readerNum >= static_cast<int>(readers.size()))
             return dll::TextoTraduzido("TPCSCConnector", "(nenhum)");
-        return zel::utf8ParaWin1252(readers[static_cast<std::size_t>(readerNum)]);
+        return zel::utf8ToWin1252(readers[static_cast<std::size_t>(readerNum)]);
     }
 
     void stopWatching() {
@@ -479,7 +479,7 @@ struct TPCSCConnector::Impl {
             readsRunning.fetch_sub(1);
             ReadersInUse::Give(reader);
             abandonRead();
-            finish(TCardResponse{false, false, {}, naoLeu() + ": " + e.what(), SCARD_F_INTERNAL_ERROR});
+            finish(TCardResponse{false, false, {}, unread() + ": " + e.what(), SCARD_F_INTERNAL_ERROR});
         }
     }
 
@@ -512,7 +512,7 @@ struct TPCSCConnector::Impl {
         finish(response);
     }
 
-    std::string naoLeu() const {
+    std::string unread() const {
         return dll::Formata(dll::TextoTraduzido("TPCSCConnector", "Não foi possível ler o cartão no leitor %1"),
                             {readerText()});
     }
@@ -523,7 +523,7 @@ struct TPCSCConnector::Impl {
         const bool held = !started;
         abandonRead();
         TCardResponse response{false, true, {},
-                               naoLeu() + ": " +
+                               unread() + ": " +
                                    dll::Formata(dll::TextoTraduzido("TPCSCConnector",
                                                                     held ? "o leitor não respondeu em %1 s"
                                                                          : "nenhuma resposta em %1 s"),

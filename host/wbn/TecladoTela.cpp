@@ -100,7 +100,7 @@ QChar caractereDigitado(const QKeyEvent* e) {
     if (c != QLatin1Char(' ') && !c.isLetterOrNumber())
         return {};
     // A letter the station's code page lacks would come back as "?".
-    if (zel::paraWin1252(t) == "?")
+    if (zel::toWin1252(t) == "?")
         return {};
     return c;
 }

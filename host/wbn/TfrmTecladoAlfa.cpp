@@ -29,7 +29,7 @@ constexpr int kEspaco = 6;
 TfrmTecladoAlfa::TfrmTecladoAlfa(const std::string& stTexto, bool boMascarado, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       inicial_(stTexto),
-      texto_(zel::paraQString(stTexto)),
+      texto_(zel::toQString(stTexto)),
       mascarado_(boMascarado) {
     criaControles();
     ligaEventos();
@@ -101,7 +101,7 @@ std::string TfrmTecladoAlfa::Executa() {
 }
 
 std::string TfrmTecladoAlfa::Texto() const {
-    return zel::paraWin1252(texto_);
+    return zel::toWin1252(texto_);
 }
 
 void TfrmTecladoAlfa::Tecla(QChar c) {

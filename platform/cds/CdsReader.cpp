@@ -79,11 +79,11 @@ DataPacket CdsReader::readFile(const std::string& path, std::size_t maxBytes) {
         const std::string data = readWholeFile(path, maxBytes);
         return decode(data, why);
     } catch (const EFileError& f) {
-        throw EDataPacketError("cannot read the data packet " + caminhoParaMensagem(path) + ": " +
+        throw EDataPacketError("cannot read the data packet " + pathForMessage(path) + ": " +
                                    f.reason(),
                                f.reason());
     } catch (const PacketFault& f) {
-        throw EDataPacketError("cannot read the data packet " + caminhoParaMensagem(path) + ": " +
+        throw EDataPacketError("cannot read the data packet " + pathForMessage(path) + ": " +
                                    f.what(),
                                f.what());
     }

@@ -231,7 +231,7 @@ bool putText(std::string& out, std::string_view s, char32_t& bad) {
         const auto c = static_cast<unsigned char>(s[i]);
         char32_t u = c;
         if (c >= 0x80)
-            u = paraQString(s.substr(i, 1)).at(0).unicode();
+            u = toQString(s.substr(i, 1)).at(0).unicode();
         if (!putChar(out, u)) {
             bad = u;
             return false;
@@ -608,7 +608,7 @@ void CdsWriter::writeFile(const std::string& path, const DataPacket& packet, Pac
     try {
         writeWholeFile(path, data);
     } catch (const EFileError& e) {
-        throw EDataPacketError("cannot write the data packet " + caminhoParaMensagem(path) + ": " +
+        throw EDataPacketError("cannot write the data packet " + pathForMessage(path) + ": " +
                                    e.reason(),
                                e.reason());
     }

@@ -36,7 +36,7 @@ constexpr double kDateDelta = 693594;
 constexpr qint64 kJulianOfDayOne = 1721426;
 
 std::string decimalSeparator() {
-    const std::string s = paraWin1252(QLocale::system().decimalPoint());
+    const std::string s = toWin1252(QLocale::system().decimalPoint());
     return s.empty() ? "." : s;
 }
 
@@ -158,14 +158,14 @@ bool roundDecimal(std::string_view c, std::int64_t& out) {
 QDate dateOf(std::int64_t dayNumber) { return QDate::fromJulianDay(dayNumber - 1 + kJulianOfDayOne); }
 
 std::string dateText(std::int64_t dayNumber) {
-    return paraWin1252(QLocale::system().toString(dateOf(dayNumber), QLocale::ShortFormat));
+    return toWin1252(QLocale::system().toString(dateOf(dayNumber), QLocale::ShortFormat));
 }
 
 std::string timeText(std::int64_t ms) {
     ClockTime t;
     if (!clockFromMs(ms, t))
         return std::to_string(ms);
-    return paraWin1252(QTime(t.hour, t.minute, t.second, t.ms).toString(u"HH:mm:ss"));
+    return toWin1252(QTime(t.hour, t.minute, t.second, t.ms).toString(u"HH:mm:ss"));
 }
 
 } // namespace
@@ -260,7 +260,7 @@ std::string TField::AsString() const {
     case FieldType::Bytes: return std::string(c.packet->bytes(c.row, c.col));
     case FieldType::WideString: {
         const auto& w = std::get<std::u16string>(v);
-        return paraWin1252(QString::fromUtf16(w.data(), qsizetype(w.size())));
+        return toWin1252(QString::fromUtf16(w.data(), qsizetype(w.size())));
     }
     }
     return {};
@@ -352,7 +352,7 @@ double TField::AsFloat() const {
         QLocale locale = QLocale::system();
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double d = locale.toDouble(paraQString(s), &ok);
+        const double d = locale.toDouble(toQString(s), &ok);
         if (!ok || s.empty() || s.front() == ' ' || s.back() == ' ')
             convertError(decl_.name, s, "floating point");
         return d;

@@ -81,14 +81,14 @@ bool parseDate(const std::string& s, std::size_t at, std::int64_t& dayNumber) {
 // HH:MM:SS followed by mmm or nothing.
 bool parseTime(const std::string& s, std::size_t at, std::int64_t& ms) {
     const std::size_t n = s.size() - at;
-    int h, mi, se, milli = 0;
+    int h, mins, secs, milli = 0;
     if ((n != 8 && n != 11) || !digitsAt(s, at, 2, h) || s[at + 2] != ':' ||
-        !digitsAt(s, at + 3, 2, mi) || s[at + 5] != ':' || !digitsAt(s, at + 6, 2, se) ||
+        !digitsAt(s, at + 3, 2, mins) || s[at + 5] != ':' || !digitsAt(s, at + 6, 2, secs) ||
         (n == 11 && !digitsAt(s, at + 8, 3, milli)))
         return false;
-    if (h > 23 || mi > 59 || se > 59)
+    if (h > 23 || mins > 59 || secs > 59)
         return false;
-    ms = ((h * 60 + mi) * 60 + se) * 1000LL + milli;
+    ms = ((h * 60 + mins) * 60 + secs) * 1000LL + milli;
     return true;
 }
 
@@ -122,7 +122,7 @@ private:
     [[noreturn]] void badValue(const FieldDef& f, QStringView text, std::size_t row,
                                const std::string& what) const {
         fault("field " + f.name + " of row " + std::to_string(row) + " holds '" +
-              paraWin1252(text.left(40)) + "', " + what);
+              toWin1252(text.left(40)) + "', " + what);
     }
     void skip() {
         x_.skipCurrentElement();
@@ -189,7 +189,7 @@ Property xmlProperty(const std::string& name, QStringView text) {
     if (name == "CHANGE_LOG" && integers(0x81, 4))
         return p;
     p.values.clear();
-    const std::string v = paraWin1252(text);
+    const std::string v = toWin1252(text);
     p.type = 0x49;
     p.size = prefixFor(v.size() ? v.size() : 1);
     p.values.push_back(v);
@@ -238,9 +238,9 @@ void Reader::fieldNames(const QXmlStreamAttributes& attrs, FieldDef& f, XmlField
         if (a.name() == u"attrname") {
             xf.attr = a.value().toString();
             if (!named)
-                f.name = paraWin1252(a.value());
+                f.name = toWin1252(a.value());
         } else if (a.name() == u"fieldname") {
-            f.name = paraWin1252(a.value());
+            f.name = toWin1252(a.value());
             named = true;
         }
     }
@@ -273,7 +273,7 @@ QString Reader::fieldAttributes(const QXmlStreamAttributes& attrs, FieldDef& f) 
         else if (n == u"DECIMALS")
             number(a, f.decimals);
         else if (n == u"SUBTYPE")
-            f.subtype = paraWin1252(a.value());
+            f.subtype = toWin1252(a.value());
         else if (n == u"required")
             f.attributes |= flag(a, kFieldRequired);
         else if (n == u"readonly")
@@ -283,7 +283,7 @@ QString Reader::fieldAttributes(const QXmlStreamAttributes& attrs, FieldDef& f) 
         else if (n == u"linkfield")
             f.attributes |= flag(a, kFieldLink);
         else
-            f.properties.push_back(xmlProperty(paraWin1252(n), a.value()));
+            f.properties.push_back(xmlProperty(toWin1252(n), a.value()));
     }
     return type;
 }
@@ -334,7 +334,7 @@ void Reader::applyKind(const XmlKind& kind, FieldDef& f, XmlField& xf) const {
 
 void Reader::params() {
     for (const auto& a : x_.attributes())
-        props_.push_back(xmlProperty(paraWin1252(a.name()), a.value()));
+        props_.push_back(xmlProperty(toWin1252(a.name()), a.value()));
     skip();
 }
 
@@ -397,7 +397,7 @@ void Reader::setValue(std::size_t col, QStringView text, std::size_t rowNumber) 
 void Reader::setBytesValue(std::size_t col, QStringView text, std::size_t rowNumber) {
     const FieldDef& f = fields_[col];
     if (f.type == FieldType::String || (f.type == FieldType::Bytes && xml_[col].textBlob))
-        return builder_->setBytes(col, paraWin1252(text));
+        return builder_->setBytes(col, toWin1252(text));
     if (f.type == FieldType::WideString)
         return builder_->setBytes(col, std::string_view(reinterpret_cast<const char*>(text.utf16()),
                                                         std::size_t(text.size()) * 2));
@@ -490,7 +490,7 @@ void Reader::row(std::size_t number) {
         if (col == xml_.size())
             col = std::size_t(columnOf_.value(a.name().toString(), qsizetype(xml_.size())));
         if (col == xml_.size())
-            fault("row " + std::to_string(number) + " has the attribute " + paraWin1252(a.name()) +
+            fault("row " + std::to_string(number) + " has the attribute " + toWin1252(a.name()) +
                   ", which names no field");
         cells_[col] = a.value();
         present_[col] = 1;
@@ -659,7 +659,7 @@ bool declaresEncoding(std::string_view b) {
 // XML parser would turn them into blanks: they become character references.
 // Only the bytes of tags are looked at; ASCII-compatible encodings only.
 // `out` is written only when something changes.
-constexpr auto kMarca = [] {
+constexpr auto kSpecial = [] {
     std::array<bool, 256> m{};
     for (unsigned char c : {'"', '\'', '>', '\n', '\r', '\t'})
         m[c] = true;
@@ -695,7 +695,7 @@ bool protectAttributeBlanks(std::string_view in, std::string& out) {
         char quote = 0;
         for (; i < in.size(); ++i) {
             // Only quotes, blanks and '>' matter in a tag.
-            while (i < in.size() && !kMarca[static_cast<unsigned char>(in[i])])
+            while (i < in.size() && !kSpecial[static_cast<unsigned char>(in[i])])
                 ++i;
             if (i == in.size())
                 break;
@@ -729,8 +729,8 @@ DataPacket readXmlPacket(std::string_view bytes) {
     const std::size_t bom = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     // A document that declares no encoding is UTF-8; one that is not valid
     // UTF-8 was saved with the station's 8-bit code page.
-    if (!bom && !declaresEncoding(b) && !utf8Valido(b)) {
-        converted = win1252ParaUtf8(b);
+    if (!bom && !declaresEncoding(b) && !isValidUtf8(b)) {
+        converted = win1252ToUtf8(b);
         b = converted;
     }
     if (protectAttributeBlanks(b, protectedText))

@@ -24,30 +24,30 @@ int CallBound::wakeFd() const {
     int fd = fd_.load();
     if (fd != -2)
         return fd;
-    const int novo = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (!fd_.compare_exchange_strong(fd, novo)) {
-        if (novo >= 0)
-            ::close(novo);
+    const int freshFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!fd_.compare_exchange_strong(fd, freshFd)) {
+        if (freshFd >= 0)
+            ::close(freshFd);
         return fd;
     }
-    return novo;
+    return freshFd;
 }
 
 int CallBound::remainingMs() const {
     if (deadline_ == Clock::time_point::max())
         return -1;
-    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-    if (falta <= 0)
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (left <= 0)
         return 0;
-    return falta > 0x7fffffff ? 0x7fffffff : int(falta);
+    return left > 0x7fffffff ? 0x7fffffff : int(left);
 }
 
 void CallBound::abandon() {
     if (abandoned_.exchange(true, std::memory_order_acq_rel))
         return;
     if (const int fd = fd_.load(); fd >= 0) {
-        const std::uint64_t um = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fd, &um, sizeof um);
+        const std::uint64_t oneWakeUp = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &oneWakeUp, sizeof oneWakeUp);
     }
     bool cancela;
     {
@@ -56,33 +56,33 @@ void CallBound::abandon() {
     }
     if (!cancela)
         return;
-    std::shared_ptr<CallBound> eu = weak_from_this().lock();
-    if (!eu)
+    std::shared_ptr<CallBound> self = weak_from_this().lock();
+    if (!self)
         return;
-    std::thread([eu] {
-        std::lock_guard l(eu->cancelMutex_);
-        if (eu->canceller_)
-            eu->canceller_();
+    std::thread([self] {
+        std::lock_guard l(self->cancelMutex_);
+        if (self->canceller_)
+            self->canceller_();
     }).detach();
 }
 
 void CallBound::setCanceller(std::function<void()> f) {
     std::lock_guard l(cancelMutex_);
     canceller_ = std::move(f);
-    const unsigned geracao = ++cancelGeneration_;
+    const unsigned generation = ++cancelGeneration_;
     cancelChanged_.notify_all();
     if (!canceller_ || deadline_ == Clock::time_point::max())
         return;
-    std::shared_ptr<CallBound> eu = weak_from_this().lock();
-    if (!eu)
+    std::shared_ptr<CallBound> self = weak_from_this().lock();
+    if (!self)
         return;
     // the deadline's watch, ended by the next change
-    std::thread([eu, geracao] {
-        std::unique_lock m(eu->cancelMutex_);
-        const bool mudou = eu->cancelChanged_.wait_until(m, eu->deadline_,
-                                                         [&] { return eu->cancelGeneration_ != geracao; });
-        if (!mudou && eu->canceller_)
-            eu->canceller_();
+    std::thread([self, generation] {
+        std::unique_lock m(self->cancelMutex_);
+        const bool mudou = self->cancelChanged_.wait_until(m, self->deadline_,
+                                                         [&] { return self->cancelGeneration_ != generation; });
+        if (!mudou && self->canceller_)
+            self->canceller_();
     }).detach();
 }
 

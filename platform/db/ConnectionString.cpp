@@ -149,15 +149,15 @@ QStringList ConnectionString::secrets() const {
 QString scrubSecrets(QString text, const QStringList& secrets) {
     // Only where the secret stands on its own: a one-letter password must
     // not turn "connect" into "c***nnect" (and show where its letters are).
-    auto palavra = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    auto word = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
     for (const QString& s : secrets) {
         if (s.isEmpty())
             continue;
         for (qsizetype at = text.indexOf(s); at >= 0; at = text.indexOf(s, at)) {
-            const qsizetype fim = at + s.size();
-            const bool sozinho = (at == 0 || !palavra(text[at - 1]) || !palavra(s.front())) &&
-                                 (fim == text.size() || !palavra(text[fim]) || !palavra(s.back()));
-            if (!sozinho) {
+            const qsizetype end = at + s.size();
+            const bool alone = (at == 0 || !word(text[at - 1]) || !word(s.front())) &&
+                                 (end == text.size() || !word(text[end]) || !word(s.back()));
+            if (!alone) {
                 ++at;
                 continue;
             }

@@ -20,14 +20,14 @@
 namespace zel::db_p {
 namespace {
 
-QString motivo(const QSqlError& e) {
+QString reason(const QSqlError& e) {
     const QString t = e.text().trimmed();
     return t.isEmpty() ? QStringLiteral("the driver gave no reason") : t;
 }
 
 // The type a declared SQLite column type reads as (SQLite's own affinity
 // rules, with NUMERIC and DECIMAL as floating point).
-QMetaType tipoSqlite(const QString& decl) {
+QMetaType sqliteType(const QString& decl) {
     const QString t = decl.toUpper();
     if (t.isEmpty())
         return QMetaType::fromType<QString>();
@@ -60,22 +60,22 @@ std::unique_ptr<Cursor> Cursor::prepare(const QSqlDatabase& db, const Positional
 
 
 void prepareSession(PgSession& session) {
-    const char* servidor = PQparameterStatus(session.conn(), "server_encoding");
-    if (!servidor || qstrcmp(servidor, "SQL_ASCII") != 0)
+    const char* server = PQparameterStatus(session.conn(), "server_encoding");
+    if (!server || qstrcmp(server, "SQL_ASCII") != 0)
         return;
-    QString erro;
-    bool tempo = false;
+    QString failureText;
+    bool ranOutOfTime = false;
     try {
         PGresult* r = session.exec("SET client_encoding TO 'WIN1252'", 0, nullptr, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            failureText = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         PQclear(r);
     } catch (const PgFailure& f) {
-        erro = f.text;
-        tempo = f.timedOut;
+        failureText = f.text;
+        ranOutOfTime = f.timedOut;
     }
-    if (!erro.isEmpty())
-        throw CursorError{QStringLiteral("cannot set the client encoding WIN1252: ") + erro, tempo};
+    if (!failureText.isEmpty())
+        throw CursorError{QStringLiteral("cannot set the client encoding WIN1252: ") + failureText, ranOutOfTime};
 }
 
 // --- through QSqlQuery ------------------------------------------------------
@@ -85,7 +85,7 @@ CursorQt::CursorQt(const QSqlDatabase& db, const QString& sql, int commandTimeou
     q_.setForwardOnly(true);
     q_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q_.prepare(sql))
-        throw CursorError{motivo(q_.lastError())};
+        throw CursorError{reason(q_.lastError())};
 }
 
 void* CursorQt::odbcStatement() const {
@@ -98,7 +98,7 @@ void* CursorQt::odbcStatement() const {
 }
 
 void CursorQt::bind(int i, const std::optional<std::string>& value) {
-    q_.bindValue(i, value ? QVariant(paraQString(*value)) : QVariant(QMetaType::fromType<QString>()));
+    q_.bindValue(i, value ? QVariant(toQString(*value)) : QVariant(QMetaType::fromType<QString>()));
 }
 
 void CursorQt::exec() {
@@ -107,11 +107,11 @@ void CursorQt::exec() {
     CallBound* b = currentCallBound();
     SQLHSTMT st = odbcStatement();
     if (st) {
-        int seg = commandTimeout_;
+        int timeoutSeconds = commandTimeout_;
         if (b && b->remainingMs() >= 0)
-            seg = std::max(1, std::min(seg, (b->remainingMs() + 999) / 1000));
-        if (seg > 0)
-            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seg)), 0);
+            timeoutSeconds = std::max(1, std::min(timeoutSeconds, (b->remainingMs() + 999) / 1000));
+        if (timeoutSeconds > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
         if (b)
             b->setCanceller([st] { SQLCancel(st); });
     }
@@ -122,17 +122,17 @@ void CursorQt::exec() {
         const QSqlError e = q_.lastError();
         // the statement's time-out (HYT00, or the server's 57014 and 55P03)
         // or its cancel (HY008): not answered in time
-        bool tempo = b && (b->abandoned() || b->expired());
-        SQLCHAR estado[6] = {};
-        SQLINTEGER nativo = 0;
+        bool ranOutOfTime = b && (b->abandoned() || b->expired());
+        SQLCHAR sqlState[6] = {};
+        SQLINTEGER nativeCode = 0;
         SQLSMALLINT n = 0;
         for (SQLSMALLINT i = 1;
-             st && !tempo && i < 10 && SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, estado, &nativo, nullptr, 0, &n));
+             st && !ranOutOfTime && i < 10 && SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, sqlState, &nativeCode, nullptr, 0, &n));
              ++i)
             for (const char* t : {"HYT00", "HY008", "57014", "55P03"})
-                tempo = tempo || qstrcmp(reinterpret_cast<const char*>(estado), t) == 0;
+                ranOutOfTime = ranOutOfTime || qstrcmp(reinterpret_cast<const char*>(sqlState), t) == 0;
         q_.finish();
-        throw CursorError{motivo(e), tempo};
+        throw CursorError{reason(e), ranOutOfTime};
     }
 }
 
@@ -141,7 +141,7 @@ bool CursorQt::next() {
         return true;
     const QSqlError e = q_.lastError();
     if (e.isValid())
-        throw CursorError{motivo(e)};
+        throw CursorError{reason(e)};
     return false;
 }
 
@@ -159,7 +159,7 @@ QVariant CursorQt::value(int c) {
 }
 
 std::string_view CursorQt::text(int c, std::string& tmp) {
-    tmp = paraWin1252(q_.value(c).toString());
+    tmp = toWin1252(q_.value(c).toString());
     return tmp;
 }
 
@@ -184,9 +184,9 @@ CursorSqlite::CursorSqlite(sqlite3* db, const QString& sql) : db_(db) {
     for (int c = 0; c < n; ++c) {
         const char* decl = sqlite3_column_decltype(st_, c);
         const QString d = decl ? QString::fromUtf8(decl) : QString();
-        const char* tabela = sqlite3_column_table_name(st_, c);
-        QSqlField f(QString::fromUtf8(sqlite3_column_name(st_, c)), tipoSqlite(d),
-                    tabela ? QString::fromUtf8(tabela) : QString());
+        const char* table = sqlite3_column_table_name(st_, c);
+        QSqlField f(QString::fromUtf8(sqlite3_column_name(st_, c)), sqliteType(d),
+                    table ? QString::fromUtf8(table) : QString());
         if (f.metaType().id() == QMetaType::QString)
             if (const int w = declaredWidth(d))
                 f.setLength(w);
@@ -202,8 +202,8 @@ void CursorSqlite::fail(int rc) {
     sqlite3_reset(st_);
     atEnd_ = true;
     // a lock held elsewhere past the wait, or a call that ran out or was given up
-    const bool tempo = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || rc == SQLITE_INTERRUPT;
-    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t, tempo};
+    const bool ranOutOfTime = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || rc == SQLITE_INTERRUPT;
+    throw CursorError{t.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : t, ranOutOfTime};
 }
 
 void CursorSqlite::bind(int i, const std::optional<std::string>& value) {
@@ -217,7 +217,7 @@ void CursorSqlite::bind(int i, const std::optional<std::string>& value) {
         u.assign(*value);
         for (unsigned char c : *value)
             if (c >= 0x80) {
-                u = win1252ParaUtf8(*value);
+                u = win1252ToUtf8(*value);
                 break;
             }
         rc = sqlite3_bind_text(st_, i + 1, u.data(), int(u.size()), SQLITE_STATIC);
@@ -296,7 +296,7 @@ std::string_view CursorSqlite::text(int c, std::string& tmp) {
         return {};
     for (std::size_t i = 0; i < n; ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80) {
-            tmp = utf8ParaWin1252(std::string_view(p, n));
+            tmp = utf8ToWin1252(std::string_view(p, n));
             return tmp;
         }
     return std::string_view(p, n); // ASCII: the same bytes
@@ -331,7 +331,7 @@ enum : Oid {
     kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
 
-QMetaType tipoPg(Oid t) {
+QMetaType pgType(Oid t) {
     switch (t) {
     case kBool: return QMetaType::fromType<bool>();
     case kInt2:
@@ -370,7 +370,7 @@ QString pgMessage(const PGresult* r, PGconn* conn) {
 CursorPg::CursorPg(PgSession* session, const QString& sql, std::size_t parameters)
     : session_(session), bound_(parameters) {
     utf8_ = qstrcmp(pg_encoding_to_char(PQclientEncoding(session_->conn())), "UTF8") == 0;
-    sql_ = utf8_ ? sql.toStdString() : paraWin1252(sql);
+    sql_ = utf8_ ? sql.toStdString() : toWin1252(sql);
 }
 
 CursorPg::~CursorPg() { PQclear(res_); }
@@ -383,22 +383,22 @@ void CursorPg::bind(int i, const std::optional<std::string>& value) {
     if (!value)
         b.reset();
     else if (utf8_ && !ascii(*value))
-        b = win1252ParaUtf8(*value);
+        b = win1252ToUtf8(*value);
     else
         b = *value;
 }
 
 void CursorPg::exec() {
     finish();
-    std::vector<const char*> valores(bound_.size());
-    std::vector<int> tamanhos(bound_.size());
+    std::vector<const char*> values(bound_.size());
+    std::vector<int> sizes(bound_.size());
     for (std::size_t i = 0; i < bound_.size(); ++i)
         if (bound_[i]) {
-            valores[i] = bound_[i]->c_str();
-            tamanhos[i] = int(bound_[i]->size());
+            values[i] = bound_[i]->c_str();
+            sizes[i] = int(bound_[i]->size());
         }
     try {
-        res_ = session_->exec(sql_.c_str(), int(bound_.size()), valores.data(), tamanhos.data());
+        res_ = session_->exec(sql_.c_str(), int(bound_.size()), values.data(), sizes.data());
     } catch (const PgFailure& f) {
         throw CursorError{f.text, f.timedOut};
     }
@@ -406,10 +406,10 @@ void CursorPg::exec() {
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         const QString t = pgMessage(res_, session_->conn());
         // the server's own time-outs: the statement's, a lock's
-        const char* estado = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
-        const bool tempo = estado && (qstrcmp(estado, "57014") == 0 || qstrcmp(estado, "55P03") == 0);
+        const char* sqlState = res_ ? PQresultErrorField(res_, PG_DIAG_SQLSTATE) : nullptr;
+        const bool ranOutOfTime = sqlState && (qstrcmp(sqlState, "57014") == 0 || qstrcmp(sqlState, "55P03") == 0);
         finish();
-        throw CursorError{t, tempo};
+        throw CursorError{t, ranOutOfTime};
     }
     rows_ = PQntuples(res_);
     row_ = -1;
@@ -418,17 +418,17 @@ void CursorPg::exec() {
 
 void CursorPg::describe() {
     const int n = PQnfields(res_);
-    bool igual = int(types_.size()) == n;
-    for (int c = 0; igual && c < n; ++c)
-        igual = types_[std::size_t(c)] == PQftype(res_, c);
-    if (igual && record_.count() == n)
+    bool equals = int(types_.size()) == n;
+    for (int c = 0; equals && c < n; ++c)
+        equals = types_[std::size_t(c)] == PQftype(res_, c);
+    if (equals && record_.count() == n)
         return;
     types_.resize(std::size_t(n));
     record_.clear();
     for (int c = 0; c < n; ++c) {
         const Oid t = PQftype(res_, c);
         types_[std::size_t(c)] = t;
-        QSqlField f(decode(PQfname(res_, c)), tipoPg(t));
+        QSqlField f(decode(PQfname(res_, c)), pgType(t));
         // a character type's modifier is its declared width plus 4
         const int mod = PQfmod(res_, c);
         if ((t == kVarchar || t == kBpchar) && mod > 4)
@@ -461,15 +461,15 @@ std::string_view CursorPg::raw(int c) const {
 
 QString CursorPg::decode(std::string_view bytes) const {
     return utf8_ ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
-                 : paraQString(std::string(bytes));
+                 : toQString(std::string(bytes));
 }
 
 bool CursorPg::isNull(int c) { return PQgetisnull(res_, row_, c) != 0; }
 
 QVariant CursorPg::value(int c) {
-    const QMetaType tipo = record_.field(c).metaType();
+    const QMetaType kind = record_.field(c).metaType();
     if (isNull(c))
-        return QVariant(tipo);
+        return QVariant(kind);
     const std::string_view v = raw(c);
     bool ok = true;
     switch (types_[std::size_t(c)]) {
@@ -511,7 +511,7 @@ std::string_view CursorPg::text(int c, std::string& tmp) {
     const std::string_view v = raw(c);
     if (!utf8_ || ascii(v))
         return v; // Windows-1252 as stored, or ASCII: the same bytes
-    tmp = utf8ParaWin1252(v);
+    tmp = utf8ToWin1252(v);
     return tmp;
 }
 

@@ -14,53 +14,53 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Espera { Pronto, Prazo, Abandono, Erro };
+enum class WaitResult { Ready, DeadlinePassed, AbandonedWait, PollFailed };
 
 // Waits until the socket is ready for what libpq asked (or fails), the
 // moment passes, or the call is abandoned.
-Espera espera(int sock, bool escrita, Clock::time_point ate) {
+WaitResult waitOnSocket(int sock, bool forWriting, Clock::time_point waitUntil) {
     const CallBound* b = currentCallBound();
     for (;;) {
         if (b && b->abandoned())
-            return Espera::Abandono;
-        const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(ate - Clock::now()).count();
-        if (falta <= 0)
-            return Espera::Prazo;
-        pollfd fds[2] = {{sock, short(escrita ? POLLOUT : POLLIN), 0}, {-1, POLLIN, 0}};
+            return WaitResult::AbandonedWait;
+        const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now()).count();
+        if (remainingMs <= 0)
+            return WaitResult::DeadlinePassed;
+        pollfd fds[2] = {{sock, short(forWriting ? POLLOUT : POLLIN), 0}, {-1, POLLIN, 0}};
         int n = 1;
-        int limite = int(std::min<long long>(falta, 0x7fffffff));
+        int pollLimitMs = int(std::min<long long>(remainingMs, 0x7fffffff));
         if (b) {
             if (const int fd = b->wakeFd(); fd >= 0) {
                 fds[1].fd = fd;
                 n = 2;
                 if (b->abandoned())
-                    return Espera::Abandono;
+                    return WaitResult::AbandonedWait;
             } else {
-                limite = std::min(limite, 50); // the flag looked at between short polls
+                pollLimitMs = std::min(pollLimitMs, 50); // the flag looked at between short polls
             }
         }
-        const int r = ::poll(fds, nfds_t(n), limite);
+        const int r = ::poll(fds, nfds_t(n), pollLimitMs);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return Espera::Erro;
+            return WaitResult::PollFailed;
         }
         if (n == 2 && (fds[1].revents & POLLIN))
-            return Espera::Abandono;
+            return WaitResult::AbandonedWait;
         if (r > 0 && fds[0].revents)
-            return Espera::Pronto;
+            return WaitResult::Ready;
     }
 }
 
 // The earlier of the call's deadline and the step's own.
-Clock::time_point prazo(int segundos) {
-    Clock::time_point t = Clock::now() + std::chrono::seconds(segundos);
+Clock::time_point deadlineAfter(int timeoutSeconds) {
+    Clock::time_point t = Clock::now() + std::chrono::seconds(timeoutSeconds);
     if (const CallBound* b = currentCallBound())
         t = std::min(t, b->deadline());
     return t;
 }
 
-QString texto(PGconn* c) {
+QString connectionErrorText(PGconn* c) {
     const QString t = QString::fromUtf8(c ? PQerrorMessage(c) : "out of memory").trimmed();
     return t.isEmpty() ? QStringLiteral("the server gave no reason") : t;
 }
@@ -69,51 +69,51 @@ QString texto(PGconn* c) {
 // ETIMEDOUT), or a link lost so near the deadline that it was the deadline
 // the caller waited for: the server did not answer, as when our own wait
 // runs out first.
-constexpr auto kPertoDoPrazo = std::chrono::milliseconds(500);
-bool semResposta(const QString& erro, int errnoDaFalha, Clock::time_point ate) {
-    if (errnoDaFalha == ETIMEDOUT || erro.contains(u"timed out", Qt::CaseInsensitive) ||
-        erro.contains(QString::fromLocal8Bit(strerror(ETIMEDOUT)), Qt::CaseInsensitive))
+constexpr auto kNearDeadline = std::chrono::milliseconds(500);
+bool isNoAnswer(const QString& failureText, int failureErrno, Clock::time_point waitUntil) {
+    if (failureErrno == ETIMEDOUT || failureText.contains(u"timed out", Qt::CaseInsensitive) ||
+        failureText.contains(QString::fromLocal8Bit(strerror(ETIMEDOUT)), Qt::CaseInsensitive))
         return true;
-    return Clock::now() + kPertoDoPrazo >= ate;
+    return Clock::now() + kNearDeadline >= waitUntil;
 }
 
-QString motivoDaEspera(Espera e, int segundos) {
+QString waitReason(WaitResult e, int timeoutSeconds) {
     switch (e) {
-    case Espera::Abandono: return QStringLiteral("the call was abandoned");
-    case Espera::Prazo: return QStringLiteral("no answer within %1 s").arg(segundos);
+    case WaitResult::AbandonedWait: return QStringLiteral("the call was abandoned");
+    case WaitResult::DeadlinePassed: return QStringLiteral("no answer within %1 s").arg(timeoutSeconds);
     default: return QStringLiteral("cannot wait on the connection: %1").arg(QString::fromLocal8Bit(strerror(errno)));
     }
 }
 
 // One host: its own connect, bounded by its own deadline.
-PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& porta, QString& erro, bool& parou,
-                  bool& tempo) {
-    std::vector<std::string> chaves, valores;
-    chaves.reserve(p.keywords.size() + 2);
+PGconn* connectOne(const PgParameters& p, const QString& host, const QString& hostPort, QString& failureText, bool& parou,
+                  bool& ranOutOfTime) {
+    std::vector<std::string> keywordList, valueList;
+    keywordList.reserve(p.keywords.size() + 2);
     for (const auto& [k, v] : p.keywords) {
-        chaves.push_back(k);
-        valores.push_back(v);
+        keywordList.push_back(k);
+        valueList.push_back(v);
     }
     if (!host.isEmpty()) {
-        chaves.emplace_back("host");
-        valores.push_back(host.toStdString());
+        keywordList.emplace_back("host");
+        valueList.push_back(host.toStdString());
     }
-    if (!porta.isEmpty()) {
-        chaves.emplace_back("port");
-        valores.push_back(porta.toStdString());
+    if (!hostPort.isEmpty()) {
+        keywordList.emplace_back("port");
+        valueList.push_back(hostPort.toStdString());
     }
     std::vector<const char*> k, v;
-    for (std::size_t i = 0; i < chaves.size(); ++i) {
-        k.push_back(chaves[i].c_str());
-        v.push_back(valores[i].c_str());
+    for (std::size_t i = 0; i < keywordList.size(); ++i) {
+        k.push_back(keywordList[i].c_str());
+        v.push_back(valueList[i].c_str());
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
 
-    const Clock::time_point ate = prazo(p.connectTimeout);
+    const Clock::time_point waitUntil = deadlineAfter(p.connectTimeout);
     PGconn* c = PQconnectStartParams(k.data(), v.data(), 0);
     if (!c || PQstatus(c) == CONNECTION_BAD) {
-        erro = texto(c);
+        failureText = connectionErrorText(c);
         PQfinish(c);
         return nullptr;
     }
@@ -123,16 +123,16 @@ PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& por
             return c;
         if (st == PGRES_POLLING_FAILED) {
             const int n = errno;
-            erro = texto(c);
-            tempo = semResposta(erro, n, ate);
+            failureText = connectionErrorText(c);
+            ranOutOfTime = isNoAnswer(failureText, n, waitUntil);
             PQfinish(c);
             return nullptr;
         }
-        const Espera e = espera(PQsocket(c), st == PGRES_POLLING_WRITING, ate);
-        if (e != Espera::Pronto) {
-            erro = motivoDaEspera(e, p.connectTimeout);
-            parou = e == Espera::Abandono;
-            tempo = e == Espera::Prazo;
+        const WaitResult e = waitOnSocket(PQsocket(c), st == PGRES_POLLING_WRITING, waitUntil);
+        if (e != WaitResult::Ready) {
+            failureText = waitReason(e, p.connectTimeout);
+            parou = e == WaitResult::AbandonedWait;
+            ranOutOfTime = e == WaitResult::DeadlinePassed;
             PQfinish(c);
             return nullptr;
         }
@@ -143,26 +143,26 @@ PGconn* conectaUm(const PgParameters& p, const QString& host, const QString& por
 } // namespace
 
 std::unique_ptr<PgSession> PgSession::connect(const PgParameters& p) {
-    QStringList erros;
+    QStringList failureTexts;
     const QStringList hosts = p.hosts.isEmpty() ? QStringList{QString()} : p.hosts;
-    bool tempo = false;
+    bool ranOutOfTime = false;
     for (qsizetype i = 0; i < hosts.size(); ++i) {
-        const QString porta = p.ports.isEmpty() ? QString() : p.ports.value(p.ports.size() == 1 ? 0 : i);
-        QString erro;
+        const QString hostPort = p.ports.isEmpty() ? QString() : p.ports.value(p.ports.size() == 1 ? 0 : i);
+        QString failureText;
         bool parou = false;
-        bool semTempo = false;
-        if (PGconn* c = conectaUm(p, hosts[i], porta, erro, parou, semTempo))
+        bool outOfTime = false;
+        if (PGconn* c = connectOne(p, hosts[i], hostPort, failureText, parou, outOfTime))
             return std::unique_ptr<PgSession>(new PgSession(c, p));
-        QString onde = hosts[i].isEmpty() ? QStringLiteral("the local server") : hosts[i];
-        if (!porta.isEmpty())
-            onde += u':' + porta;
-        erros << (hosts.size() > 1 ? onde + QStringLiteral(": ") + erro : erro);
+        QString hostLabel = hosts[i].isEmpty() ? QStringLiteral("the local server") : hosts[i];
+        if (!hostPort.isEmpty())
+            hostLabel += u':' + hostPort;
+        failureTexts << (hosts.size() > 1 ? hostLabel + QStringLiteral(": ") + failureText : failureText);
         const CallBound* b = currentCallBound();
-        tempo = tempo || semTempo;
+        ranOutOfTime = ranOutOfTime || outOfTime;
         if (parou || (b && b->expired()))
             break;
     }
-    throw PgFailure{scrubSecrets(erros.join(QStringLiteral("; ")), p.secrets), true, tempo};
+    throw PgFailure{scrubSecrets(failureTexts.join(QStringLiteral("; ")), p.secrets), true, ranOutOfTime};
 }
 
 PgSession::~PgSession() { close(); }
@@ -182,12 +182,12 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
         lose(QStringLiteral("the connection to the server was lost"), false);
     // Outside a bounded call: the statement's own time-out and a connect's
     // worth for the answer to travel.
-    const Clock::time_point ate = prazo(p_.commandTimeout + p_.connectTimeout);
+    const Clock::time_point waitUntil = deadlineAfter(p_.commandTimeout + p_.connectTimeout);
     // the session lost with libpq's reason (errno taken before anything else)
     auto perde = [&] {
         const int causa = errno;
-        const QString t = scrubSecrets(texto(conn_), p_.secrets);
-        lose(t, semResposta(t, causa, ate));
+        const QString t = scrubSecrets(connectionErrorText(conn_), p_.secrets);
+        lose(t, isNoAnswer(t, causa, waitUntil));
     };
     if (!PQsendQueryParams(conn_, sql, n, nullptr, values, lengths, nullptr, 0))
         perde();
@@ -196,23 +196,23 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
         const int f = PQflush(conn_);
         if (f == 0)
             break;
-        const Espera e = f < 0 ? Espera::Erro : espera(PQsocket(conn_), true, ate);
+        const WaitResult e = f < 0 ? WaitResult::PollFailed : waitOnSocket(PQsocket(conn_), true, waitUntil);
         if (f < 0)
             perde();
-        if (e != Espera::Pronto)
-            lose(motivoDaEspera(e, p_.commandTimeout), e != Espera::Erro);
+        if (e != WaitResult::Ready)
+            lose(waitReason(e, p_.commandTimeout), e != WaitResult::PollFailed);
     }
-    PGresult* ultimo = nullptr;
+    PGresult* lastResult = nullptr;
     for (;;) {
         while (PQisBusy(conn_)) {
-            const Espera e = espera(PQsocket(conn_), false, ate);
-            if (e != Espera::Pronto) {
-                PQclear(ultimo);
-                lose(motivoDaEspera(e, p_.commandTimeout), e != Espera::Erro);
+            const WaitResult e = waitOnSocket(PQsocket(conn_), false, waitUntil);
+            if (e != WaitResult::Ready) {
+                PQclear(lastResult);
+                lose(waitReason(e, p_.commandTimeout), e != WaitResult::PollFailed);
             }
             if (!PQconsumeInput(conn_)) {
                 const int causa = errno;
-                PQclear(ultimo);
+                PQclear(lastResult);
                 errno = causa;
                 perde();
             }
@@ -221,18 +221,18 @@ PGresult* PgSession::exec(const char* sql, int n, const char* const* values, con
         if (!r)
             break;
         // one statement, one result; keep the last (an error after rows wins)
-        PQclear(ultimo);
-        ultimo = r;
+        PQclear(lastResult);
+        lastResult = r;
     }
-    if (!ultimo && PQstatus(conn_) != CONNECTION_OK)
+    if (!lastResult && PQstatus(conn_) != CONNECTION_OK)
         perde();
     if (PQstatus(conn_) != CONNECTION_OK) {
         // the answer came with the session's end (a server shutting down)
-        const QString t = scrubSecrets(QString::fromUtf8(PQresultErrorMessage(ultimo)).trimmed(), p_.secrets);
-        PQclear(ultimo);
-        lose(t.isEmpty() ? texto(conn_) : t, false);
+        const QString t = scrubSecrets(QString::fromUtf8(PQresultErrorMessage(lastResult)).trimmed(), p_.secrets);
+        PQclear(lastResult);
+        lose(t.isEmpty() ? connectionErrorText(conn_) : t, false);
     }
-    return ultimo;
+    return lastResult;
 }
 
 } // namespace zel::db_p

@@ -26,17 +26,17 @@
 namespace zel {
 namespace {
 
-std::atomic<quint64> proximoNome{0};
+std::atomic<quint64> nextName{0};
 
-QString nome(const QObject* o) {
+QString nameOf(const QObject* o) {
     return o->objectName().isEmpty() ? QStringLiteral("the connection") : o->objectName();
 }
 
 // SQLite opens a FIFO and then waits on it for good, and takes a device
 // for a database: what is there must be a regular file (or nothing yet).
-QString naoRegular(const QString& caminho) {
+QString notRegular(const QString& path) {
     struct stat st {};
-    if (fileCalls().stat(caminho.toUtf8().constData(), &st) != 0)
+    if (fileCalls().stat(path.toUtf8().constData(), &st) != 0)
         return {};
     return QString::fromStdString(notRegularReason(st.st_mode));
 }
@@ -45,24 +45,24 @@ QString naoRegular(const QString& caminho) {
 // for until the call's deadline, or outside a bounded call the Command
 // Timeout from the first refusal; an abandoned call stops at once
 // (sqlite3_interrupt does not end a busy wait). arg: the Command Timeout.
-int esperaOcupado(void* arg, int vezes) {
+int busyWait(void* arg, int busyCount) {
     using Clock = std::chrono::steady_clock;
-    thread_local Clock::time_point inicio;
-    if (vezes == 0)
-        inicio = Clock::now();
+    thread_local Clock::time_point waitStart;
+    if (busyCount == 0)
+        waitStart = Clock::now();
     const CallBound* b = currentCallBound();
     if (b && b->abandoned())
         return 0;
-    Clock::time_point ate = inicio + std::chrono::seconds(reinterpret_cast<std::intptr_t>(arg));
+    Clock::time_point waitUntil = waitStart + std::chrono::seconds(reinterpret_cast<std::intptr_t>(arg));
     if (b)
-        ate = std::min(ate, b->deadline());
-    const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(ate - Clock::now()).count();
-    if (falta <= 0)
+        waitUntil = std::min(waitUntil, b->deadline());
+    const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now()).count();
+    if (remainingMs <= 0)
         return 0;
     pollfd acorda{b ? b->wakeFd() : -1, POLLIN, 0};
     if (b && b->abandoned())
         return 0;
-    ::poll(&acorda, 1, int(std::min<long long>(falta, vezes < 10 ? 2 : 20)));
+    ::poll(&acorda, 1, int(std::min<long long>(remainingMs, busyCount < 10 ? 2 : 20)));
     return (acorda.revents & POLLIN) ? 0 : 1;
 }
 
@@ -75,7 +75,7 @@ int progresso(void*) {
 // Qt's ODBC driver takes a string with neither DRIVER= nor SERVER= in it
 // for a bare data source name and puts "DSN=" before all of it ("DSN=DSN=x",
 // a source no odbc.ini has): such a string goes to it with the name bare.
-QString nomeParaQt(const ProviderSettings& s) {
+QString qtDatabaseName(const ProviderSettings& s) {
     const QString& n = s.databaseName;
     if (s.driver != u"QODBC" || s.dsn.isEmpty() || n.contains(u"DRIVER=", Qt::CaseInsensitive) ||
         n.contains(u"SERVER=", Qt::CaseInsensitive) || !n.startsWith(u"DSN=", Qt::CaseInsensitive))
@@ -93,13 +93,13 @@ sqlite3* handleSqlite(const QSqlDatabase& db) {
 // What SQLite's "attempt to write a readonly database" stands for when a
 // read-only connection meets what a writer left: the text for the last
 // error of the handle, or nothing when it was another.
-QString motivoSomenteLeitura(sqlite3* h, const QString& caminho) {
+QString readOnlyReason(sqlite3* h, const QString& path) {
     switch (h ? sqlite3_extended_errcode(h) : 0) {
     case SQLITE_READONLY_ROLLBACK:
         return QStringLiteral("the file holds an unfinished transaction (a program stopped while it "
                               "wrote it) that must be rolled back, which a read-only connection "
                               "cannot do: open %1 once with a program that may write it")
-            .arg(caminho);
+            .arg(path);
     case SQLITE_READONLY_RECOVERY:
     case SQLITE_READONLY_CANTINIT:
     case SQLITE_READONLY_CANTLOCK:
@@ -107,7 +107,7 @@ QString motivoSomenteLeitura(sqlite3* h, const QString& caminho) {
         return QStringLiteral("it is a WAL-mode database, which needs its shared-memory file %1-shm "
                               "and write-ahead log %1-wal, and this user may not create or write "
                               "them (%2): let the station's user write the folder, or turn WAL off")
-            .arg(caminho, QString::fromUtf8(sqlite3_errmsg(h)));
+            .arg(path, QString::fromUtf8(sqlite3_errmsg(h)));
     default:
         return {};
     }
@@ -115,16 +115,16 @@ QString motivoSomenteLeitura(sqlite3* h, const QString& caminho) {
 
 // SQLite says the above only at the first statement that reads: the schema
 // is read once at connect, so that the connect itself says it.
-QString leituraSqlite(const QSqlDatabase& db, const QString& caminho) {
+QString sqliteRead(const QSqlDatabase& db, const QString& path) {
     {
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return {};
     }
     sqlite3* h = handleSqlite(db);
-    const QString motivo = motivoSomenteLeitura(h, caminho);
-    if (!motivo.isEmpty())
-        return motivo;
+    const QString reason = readOnlyReason(h, path);
+    if (!reason.isEmpty())
+        return reason;
     return h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unknown error");
 }
 
@@ -136,19 +136,19 @@ void runOnThreadOf(QObject* o, const std::function<void()>& f) {
         f();
         return;
     }
-    std::exception_ptr erro;
+    std::exception_ptr error;
     QMetaObject::invokeMethod(
         o,
         [&] {
             try {
                 f();
             } catch (...) {
-                erro = std::current_exception();
+                error = std::current_exception();
             }
         },
         Qt::BlockingQueuedConnection);
-    if (erro)
-        std::rethrow_exception(erro);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 TADOConnection::TADOConnection(QObject* owner) : QObject(owner) {}
@@ -177,7 +177,7 @@ void TADOConnection::openHere() {
     if (BeforeConnect)
         BeforeConnect(this);
     ProviderSettings s = resolveSettings();
-    const QString name = QStringLiteral("zel.TADOConnection.%1.%2").arg(++proximoNome).arg(objectName());
+    const QString name = QStringLiteral("zel.TADOConnection.%1.%2").arg(++nextName).arg(objectName());
     openSession(s, name);
     adoptSession(std::move(s), name);
     prepareSession();
@@ -186,7 +186,7 @@ void TADOConnection::openHere() {
 
 void TADOConnection::requireApplication() const {
     if (!QCoreApplication::instance())
-        throw EADOError("cannot connect " + paraWin1252(nome(this)) +
+        throw EADOError("cannot connect " + toWin1252(nameOf(this)) +
                             ": Qt's database drivers need an application object (QCoreApplication) "
                             "in the process",
                         false);
@@ -197,9 +197,9 @@ ProviderSettings TADOConnection::resolveSettings() const {
     try {
         cs = zel::ConnectionString::parse(ConnectionString);
     } catch (const EDatabaseError& e) {
-        throw EADOError("cannot connect " + paraWin1252(nome(this)) + ": " + e.what(), false);
+        throw EADOError("cannot connect " + toWin1252(nameOf(this)) + ": " + e.what(), false);
     }
-    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(PastaEstacao()), !LibpqSession);
+    return ProviderTable::resolve(cs, Provider, Mode, QString::fromStdString(StationFolder()), !LibpqSession);
 }
 
 void TADOConnection::openSession(const ProviderSettings& s, const QString& name) {
@@ -216,14 +216,14 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
             pg_ = db_p::PgSession::connect(p);
             return;
         } catch (const db_p::PgFailure& f) {
-            throw EADOError(paraWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), f.text)), false,
+            throw EADOError(toWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), f.text)), false,
                             f.timedOut);
         }
     }
-    QString erro = s.engine == Engine::SQLite ? naoRegular(s.databaseName) : QString();
-    if (erro.isEmpty()) {
+    QString error = s.engine == Engine::SQLite ? notRegular(s.databaseName) : QString();
+    if (error.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
-        db.setDatabaseName(nomeParaQt(s));
+        db.setDatabaseName(qtDatabaseName(s));
         if (!s.host.isEmpty())
             db.setHostName(s.host);
         if (s.port > 0)
@@ -236,12 +236,12 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
         if (db.open()) {
             if (s.engine == Engine::SQLite)
                 if (sqlite3* h = handleSqlite(db)) {
-                    sqlite3_busy_handler(h, &esperaOcupado,
+                    sqlite3_busy_handler(h, &busyWait,
                                          reinterpret_cast<void*>(std::intptr_t(s.commandTimeout)));
                     sqlite3_progress_handler(h, 1000, &progresso, nullptr);
                 }
-            erro = s.engine == Engine::SQLite ? leituraSqlite(db, s.databaseName) : QString();
-            if (erro.isEmpty()) {
+            error = s.engine == Engine::SQLite ? sqliteRead(db, s.databaseName) : QString();
+            if (error.isEmpty()) {
                 db_ = db;
                 return;
             }
@@ -249,19 +249,19 @@ void TADOConnection::openSession(const ProviderSettings& s, const QString& name)
         } else {
             // Only the driver's text can quote the password: the rest is
             // built from the settings, which leave it out.
-            erro = scrubSecrets(db.lastError().text().trimmed(), s.secrets);
-            if (erro.isEmpty())
-                erro = QStringLiteral("the driver gave no reason");
+            error = scrubSecrets(db.lastError().text().trimmed(), s.secrets);
+            if (error.isEmpty())
+                error = QStringLiteral("the driver gave no reason");
             else if (s.engine == Engine::Odbc && !s.dsn.isEmpty() &&
-                     erro.contains(u"Data source name not found", Qt::CaseInsensitive))
-                erro = scrubSecrets(QStringLiteral("there is no ODBC data source named \"%1\" (odbcinst -q -s lists "
+                     error.contains(u"Data source name not found", Qt::CaseInsensitive))
+                error = scrubSecrets(QStringLiteral("there is no ODBC data source named \"%1\" (odbcinst -q -s lists "
                                                    "them; ODBCINI and ODBCSYSINI say where odbc.ini is): %2")
-                                        .arg(s.dsn, erro),
+                                        .arg(s.dsn, error),
                                     s.secrets);
         }
     }
     QSqlDatabase::removeDatabase(name);
-    throw EADOError(paraWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), erro)), false);
+    throw EADOError(toWin1252(QStringLiteral("cannot connect to %1: %2").arg(s.describe(), error)), false);
 }
 
 void TADOConnection::adoptSession(ProviderSettings&& s, const QString& name) {
@@ -280,7 +280,7 @@ void TADOConnection::prepareSession() {
         db_p::prepareSession(*pg_);
     } catch (const db_p::CursorError& e) {
         Close();
-        throw EADOError(paraWin1252(scrub(QStringLiteral("cannot connect to %1: %2").arg(settings_.describe(), e.text))),
+        throw EADOError(toWin1252(scrub(QStringLiteral("cannot connect to %1: %2").arg(settings_.describe(), e.text))),
                         false, e.timedOut);
     }
 }
@@ -320,10 +320,10 @@ bool TADOConnection::usable() const { return open_ && QThread::currentThread() =
 
 void TADOConnection::checkUsable(const QString& what) const {
     if (!open_)
-        throw EADOError(paraWin1252(QStringLiteral("cannot %1: %2 is not open").arg(what, nome(this))), false);
+        throw EADOError(toWin1252(QStringLiteral("cannot %1: %2 is not open").arg(what, nameOf(this))), false);
     if (QThread::currentThread() != thread_)
-        throw EADOError(paraWin1252(QStringLiteral("cannot %1: %2 belongs to another thread")
-                                        .arg(what, nome(this))),
+        throw EADOError(toWin1252(QStringLiteral("cannot %1: %2 belongs to another thread")
+                                        .arg(what, nameOf(this))),
                         false);
 }
 
@@ -332,42 +332,42 @@ void TADOConnection::Execute(const QString& sql) {
 }
 
 void TADOConnection::executeHere(const QString& sql) {
-    const QString oQue = QStringLiteral("run a statement on %1").arg(nome(this));
-    checkUsable(oQue);
+    const QString action = QStringLiteral("run a statement on %1").arg(nameOf(this));
+    checkUsable(action);
     if (pg_) {
-        QString erro;
-        bool tempo = false;
+        QString error;
+        bool ranOutOfTime = false;
         try {
             const QByteArray u = sql.toUtf8();
             PGresult* r = pg_->exec(u.constData(), 0, nullptr, nullptr);
             const ExecStatusType st = PQresultStatus(r);
             if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-                erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
             PQclear(r);
         } catch (const db_p::PgFailure& f) {
-            erro = f.text;
-            tempo = f.timedOut;
+            error = f.text;
+            ranOutOfTime = f.timedOut;
         }
-        if (erro.isEmpty())
+        if (error.isEmpty())
             return;
-        const bool perdida = closeIfLost();
-        QString texto = QStringLiteral("cannot %1: %2").arg(oQue, scrub(erro));
-        if (perdida)
-            texto += QStringLiteral(" (the connection was lost and has been closed)");
-        throw EADOError(paraWin1252(texto), perdida, tempo);
+        const bool lost = closeIfLost();
+        QString message = QStringLiteral("cannot %1: %2").arg(action, scrub(error));
+        if (lost)
+            message += QStringLiteral(" (the connection was lost and has been closed)");
+        throw EADOError(toWin1252(message), lost, ranOutOfTime);
     }
-    QSqlError erro;
+    QSqlError error;
     {
         QSqlQuery q(db_);
         if (q.exec(sql))
             return;
-        erro = q.lastError();
+        error = q.lastError();
     }
-    const bool perdida = closeIfLost();
-    QString texto = QStringLiteral("cannot %1: %2").arg(oQue, driverText(erro.text().trimmed()));
-    if (perdida)
-        texto += QStringLiteral(" (the connection was lost and has been closed)");
-    throw EADOError(paraWin1252(texto), perdida);
+    const bool lost = closeIfLost();
+    QString message = QStringLiteral("cannot %1: %2").arg(action, driverText(error.text().trimmed()));
+    if (lost)
+        message += QStringLiteral(" (the connection was lost and has been closed)");
+    throw EADOError(toWin1252(message), lost);
 }
 
 Engine TADOConnection::engine() const {
@@ -378,7 +378,7 @@ Engine TADOConnection::engine() const {
 QSqlDatabase TADOConnection::database() const { return db_; }
 
 QString TADOConnection::driverText(const QString& text) const {
-    return motivoSqlite_.isEmpty() ? scrub(text) : motivoSqlite_;
+    return sqliteReason_.isEmpty() ? scrub(text) : sqliteReason_;
 }
 
 QString TADOConnection::scrub(const QString& text) const {
@@ -392,26 +392,26 @@ QString TADOConnection::scrub(const QString& text) const {
 }
 
 bool TADOConnection::closeIfLost() {
-    motivoSqlite_.clear();
+    sqliteReason_.clear();
     if (!open_)
         return true;
     // A writer may have died mid-transaction since the connect: the
     // statement's own error, before the probe below replaces it.
     if (settings_.engine == Engine::SQLite)
-        motivoSqlite_ = motivoSomenteLeitura(handleSqlite(db_), settings_.databaseName);
+        sqliteReason_ = readOnlyReason(handleSqlite(db_), settings_.databaseName);
     // Qt's SQLite driver reports every failed step as a connection error,
     // so the error's type cannot be trusted.
-    bool perdida = false;
+    bool lost = false;
     if (pg_ || (settings_.engine == Engine::PostgreSQL && LibpqSession)) {
         // libpq knows without asking the server
-        perdida = !pg_ || !pg_->alive();
+        lost = !pg_ || !pg_->alive();
     } else if (!settings_.probeSql.isEmpty()) {
-        QSqlQuery sonda(db_);
-        perdida = !sonda.exec(settings_.probeSql);
+        QSqlQuery probe(db_);
+        lost = !probe.exec(settings_.probeSql);
     }
-    if (perdida)
+    if (lost)
         Close();
-    return perdida;
+    return lost;
 }
 
 void TADOConnection::attach(TADOQuery* q) {

@@ -115,7 +115,7 @@ private:
     std::unique_ptr<db_p::PgSession> pg_;
     ProviderSettings settings_;
     QStringList secrets_;
-    QString motivoSqlite_; // closeIfLost's finding, for driverText
+    QString sqliteReason_; // closeIfLost's finding, for driverText
     QThread* thread_ = nullptr;
     std::vector<TADOQuery*> queries_;
 };

@@ -50,11 +50,11 @@ QString TADOQuery::where() const {
 }
 
 void TADOQuery::fail(const QString& what, const QString& reason, bool timedOut) {
-    const bool perdida = connection_->closeIfLost(); // may release stmt_
-    QString texto = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->driverText(reason));
-    if (perdida)
-        texto += QStringLiteral(" (the connection was lost and has been closed)");
-    throw EADOError(paraWin1252(texto), perdida, timedOut);
+    const bool lost = connection_->closeIfLost(); // may release stmt_
+    QString message = QStringLiteral("cannot %1 %2: %3").arg(what, where(), connection_->driverText(reason));
+    if (lost)
+        message += QStringLiteral(" (the connection was lost and has been closed)");
+    throw EADOError(toWin1252(message), lost, timedOut);
 }
 
 void TADOQuery::prepare() {
@@ -77,7 +77,7 @@ void TADOQuery::Open() {
     if (active_)
         return;
     if (!connection_)
-        throw EADOError(paraWin1252(QStringLiteral("cannot open %1: it has no connection").arg(label())), false);
+        throw EADOError(toWin1252(QStringLiteral("cannot open %1: it has no connection").arg(label())), false);
     if (!connection_->usable())
         connection_->checkUsable(QStringLiteral("open ") + label());
     if (!stmt_ || preparedGeneration_ != connection_->generation())
@@ -85,12 +85,12 @@ void TADOQuery::Open() {
 
     rows_.clear();
     row_ = 0;
-    const char* etapa = "open";
+    const char* stage = "open";
     try {
         for (std::size_t i = 0; i < positional_.names.size(); ++i) {
             const TParameter* p = Parameters.FindParam(positional_.names[i]);
             if (!p)
-                throw EADOError("cannot open " + paraWin1252(label()) + ": parameter '" + positional_.names[i] +
+                throw EADOError("cannot open " + toWin1252(label()) + ": parameter '" + positional_.names[i] +
                                     "' not found",
                                 false);
             stmt_->bind(int(i), p->Value);
@@ -102,21 +102,21 @@ void TADOQuery::Open() {
             eof_ = !stmt_->next();
             return;
         }
-        etapa = "read";
+        stage = "read";
         const int n = record_.count();
         while (stmt_->next()) {
-            std::vector<QVariant> linha;
-            linha.reserve(std::size_t(n));
+            std::vector<QVariant> row;
+            row.reserve(std::size_t(n));
             for (int c = 0; c < n; ++c)
-                linha.push_back(stmt_->value(c));
-            rows_.push_back(std::move(linha));
+                row.push_back(stmt_->value(c));
+            rows_.push_back(std::move(row));
         }
     } catch (const db_p::CursorError& f) {
         active_ = false;
         eof_ = true;
         if (stmt_)
             stmt_->finish();
-        fail(QString::fromLatin1(etapa), f.text, f.timedOut);
+        fail(QString::fromLatin1(stage), f.text, f.timedOut);
     }
     // Every row is here: the statement lets the database go.
     stmt_->finish();
@@ -153,9 +153,9 @@ int TADOQuery::FindField(QStringView name) const {
     // The name is mostly written as the column is: the exact comparison
     // first, the one that folds case only for names of the same length.
     for (int i = 0; i < record_.count(); ++i) {
-        const QString campo = record_.fieldName(i);
-        if (campo.size() == name.size() &&
-            (campo == name || campo.compare(name, Qt::CaseInsensitive) == 0))
+        const QString field = record_.fieldName(i);
+        if (field.size() == name.size() &&
+            (field == name || field.compare(name, Qt::CaseInsensitive) == 0))
             return i;
     }
     return -1;
@@ -163,9 +163,9 @@ int TADOQuery::FindField(QStringView name) const {
 
 QVariant TADOQuery::FieldValue(int column) const {
     if (!active_ || eof_)
-        throw EDatabaseError(paraWin1252(label()) + ": no current record");
+        throw EDatabaseError(toWin1252(label()) + ": no current record");
     if (column < 0 || column >= record_.count())
-        throw EDatabaseError(paraWin1252(label()) + ": no column " + std::to_string(column));
+        throw EDatabaseError(toWin1252(label()) + ": no column " + std::to_string(column));
     if (CursorLocation == TCursorLocation::clUseServer)
         return stmt_->value(column);
     return rows_[row_][std::size_t(column)];
@@ -174,14 +174,14 @@ QVariant TADOQuery::FieldValue(int column) const {
 QVariant TADOQuery::FieldByName(QStringView name) const {
     const int i = FindField(name);
     if (i < 0)
-        throw EDatabaseError(paraWin1252(where()) + ": Field '" +
-                             paraWin1252(name.toString()) + "' not found");
+        throw EDatabaseError(toWin1252(where()) + ": Field '" +
+                             toWin1252(name.toString()) + "' not found");
     return FieldValue(i);
 }
 
 db_p::Cursor& TADOQuery::cursor() {
     if (!active_ || CursorLocation != TCursorLocation::clUseServer || !stmt_)
-        throw EDatabaseError(paraWin1252(label()) + ": no server cursor is open");
+        throw EDatabaseError(toWin1252(label()) + ": no server cursor is open");
     return *stmt_;
 }
 

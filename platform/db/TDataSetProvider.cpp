@@ -80,7 +80,7 @@ void defineMemo(FieldDef& def) {
 
 ColumnRead columnOf(const QSqlField& f, Engine engine, bool constraints) {
     ColumnRead c;
-    c.def.name = paraWin1252(f.name());
+    c.def.name = toWin1252(f.name());
     if (constraints && f.requiredStatus() == QSqlField::Required)
         c.def.attributes |= kFieldRequired;
     if (const TypeRule* t = typeRule(f.metaType().id())) {
@@ -120,7 +120,7 @@ FieldDef finalWidth(FieldDef def, std::size_t longest) {
 }
 
 [[noreturn]] void cannotConvert(const ColumnRead& c, std::size_t row, const QVariant& v) {
-    throw EConvertError("the value '" + paraWin1252(v.toString()) + "' of column " + c.def.name +
+    throw EConvertError("the value '" + toWin1252(v.toString()) + "' of column " + c.def.name +
                         " in row " + std::to_string(row + 1) + " does not convert to its type");
 }
 
@@ -213,7 +213,7 @@ TDataSetProvider::~TDataSetProvider() = default;
 
 DataPacket TDataSetProvider::GetData() {
     if (!DataSet)
-        throw EDatabaseError(paraWin1252(QStringLiteral("cannot get the data of %1: it has no data set")
+        throw EDatabaseError(toWin1252(QStringLiteral("cannot get the data of %1: it has no data set")
                                              .arg(objectName().isEmpty() ? QStringLiteral("the provider")
                                                                          : objectName())));
     TADOQuery* ds = DataSet;

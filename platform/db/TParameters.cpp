@@ -5,10 +5,10 @@
 namespace zel {
 namespace {
 
-bool mesmoNome(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto baixa = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return baixa(x) == baixa(y);
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
            });
 }
 
@@ -16,7 +16,7 @@ bool mesmoNome(std::string_view a, std::string_view b) {
 
 TParameter* TParameters::FindParam(std::string_view name) {
     for (auto& p : items_)
-        if (mesmoNome(p.Name, name))
+        if (sameName(p.Name, name))
             return &p;
     return nullptr;
 }
@@ -32,19 +32,19 @@ TParameter& TParameters::ParamByName(std::string_view name) {
 }
 
 void TParameters::Sync(const std::vector<std::string>& names) {
-    std::vector<TParameter> novos;
+    std::vector<TParameter> added;
     for (const std::string& n : names) {
-        bool repetido = false;
-        for (const auto& q : novos)
-            repetido = repetido || mesmoNome(q.Name, n);
-        if (repetido)
+        bool repeated = false;
+        for (const auto& q : added)
+            repeated = repeated || sameName(q.Name, n);
+        if (repeated)
             continue; // one parameter however often the SQL names it
-        if (const TParameter* antigo = FindParam(n))
-            novos.push_back(*antigo);
+        if (const TParameter* previous = FindParam(n))
+            added.push_back(*previous);
         else
-            novos.push_back(TParameter{n, 0, std::nullopt});
+            added.push_back(TParameter{n, 0, std::nullopt});
     }
-    items_ = std::move(novos);
+    items_ = std::move(added);
 }
 
 } // namespace zel

@@ -18,76 +18,76 @@ namespace {
 
 int realOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-FileCalls kReais = {
+FileCalls kRealCalls = {
     realOpen, ::stat,  ::lstat,  ::fstat, ::read,  ::write, ::readlink,
     ::fchmod, ::fchown, ::fsync, ::close, ::rename, ::unlink,
 };
 
-FileCalls& chamadas = kReais;
+FileCalls& calls = kRealCalls;
 
-[[noreturn]] void falha(const char* verbo, const std::string& path, const std::string& motivo,
+[[noreturn]] void raiseError(const char* verb, const std::string& path, const std::string& reason,
                         int err = 0) {
-    throw EFileError(verbo, path, motivo, err);
+    throw EFileError(verb, path, reason, err);
 }
 
-[[noreturn]] void falhaErrno(const char* verbo, const std::string& path, int err) {
-    falha(verbo, path, erroDoSistema(err), err);
+[[noreturn]] void raiseErrno(const char* verb, const std::string& path, int err) {
+    raiseError(verb, path, systemErrorText(err), err);
 }
 
 // The file a path leads to once its symbolic links are followed; the path
 // itself when nothing is there yet (a new file, or a link that points to
 // where one will be).
-std::string semLinks(const std::string& path) {
-    std::string atual = path;
-    for (int saltos = 0; saltos < 40; ++saltos) {
+std::string resolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (chamadas.lstat(atual.c_str(), &st) != 0) {
+        if (calls.lstat(current.c_str(), &st) != 0) {
             const int err = errno;
             if (err == ENOENT)
-                return atual;
-            falhaErrno("write", path, err);
+                return current;
+            raiseErrno("write", path, err);
         }
         if (!S_ISLNK(st.st_mode))
-            return atual;
-        std::string destino(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = chamadas.readlink(atual.c_str(), destino.data(), destino.size());
+            return current;
+        std::string destination(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = calls.readlink(current.c_str(), destination.data(), destination.size());
         if (n < 0)
-            falhaErrno("write", path, errno);
-        destino.resize(std::size_t(n));
-        if (!destino.empty() && destino[0] != '/') {
-            const std::string pasta = ExtractFileDir(atual);
-            destino = (pasta.empty() ? std::string(".") : pasta) + "/" + destino;
+            raiseErrno("write", path, errno);
+        destination.resize(std::size_t(n));
+        if (!destination.empty() && destination[0] != '/') {
+            const std::string folder = ExtractFileDir(current);
+            destination = (folder.empty() ? std::string(".") : folder) + "/" + destination;
         }
-        atual = std::move(destino);
+        current = std::move(destination);
     }
-    falhaErrno("write", path, ELOOP);
+    raiseErrno("write", path, ELOOP);
 }
 
 // Six letters for a temporary file's name.
-std::string sufixo() {
-    static const char kLetras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<unsigned> contador{std::random_device{}()};
-    std::uint64_t v = (std::uint64_t(::getpid()) << 32) ^ contador.fetch_add(0x9E3779B9u);
+std::string suffix() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    std::uint64_t v = (std::uint64_t(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B9u);
     std::string s;
     for (int i = 0; i < 6; ++i) {
-        s.push_back(kLetras[v % 62]);
+        s.push_back(kLetters[v % 62]);
         v /= 62;
     }
     return s;
 }
 
 // Removes the temporary file unless the rename has taken it.
-class Temporario {
+class TempFile {
 public:
-    explicit Temporario(std::string path) : path_(std::move(path)) {}
-    ~Temporario() {
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile() {
         if (!path_.empty())
-            chamadas.unlink(path_.c_str());
+            calls.unlink(path_.c_str());
     }
-    Temporario(const Temporario&) = delete;
-    Temporario& operator=(const Temporario&) = delete;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return path_; }
-    void entregue() { path_.clear(); }
+    void delivered() { path_.clear(); }
 
 private:
     std::string path_;
@@ -97,34 +97,34 @@ private:
 
 EFileError::EFileError(const std::string& verb, const std::string& path, const std::string& reason,
                        int code)
-    : Exception("cannot " + verb + " " + caminhoParaMensagem(path) + ": " + reason),
+    : Exception("cannot " + verb + " " + pathForMessage(path) + ": " + reason),
       reason_(reason), code_(code) {}
 EFileError::~EFileError() = default;
 
-FileCalls& fileCalls() { return chamadas; }
+FileCalls& fileCalls() { return calls; }
 
 std::string notRegularReason(mode_t mode) {
-    const char* tipo = S_ISREG(mode)    ? nullptr
+    const char* kind = S_ISREG(mode)    ? nullptr
                        : S_ISDIR(mode)  ? "a folder"
                        : S_ISFIFO(mode) ? "a FIFO"
                        : S_ISCHR(mode)  ? "a character device"
                        : S_ISBLK(mode)  ? "a block device"
                        : S_ISSOCK(mode) ? "a socket"
                                         : "of an unknown kind";
-    return tipo ? std::string("not a regular file (") + tipo + ")" : std::string();
+    return kind ? std::string("not a regular file (") + kind + ")" : std::string();
 }
 
 File::~File() { closeQuietly(); }
 
 void File::closeQuietly() noexcept {
     const int fd = std::exchange(fd_, -1);
-    if (fd < 0 || chamadas.close(fd) == 0 || errno == EINTR || !written_)
+    if (fd < 0 || calls.close(fd) == 0 || errno == EINTR || !written_)
         return;
     // Nobody is left to raise it to: the writer is already unwinding.
     const int err = errno;
     try {
-        std::fprintf(stderr, "cannot write %s: %s\n", caminhoParaMensagem(path_).c_str(),
-                     erroDoSistema(err).c_str());
+        std::fprintf(stderr, "cannot write %s: %s\n", pathForMessage(path_).c_str(),
+                     systemErrorText(err).c_str());
     } catch (...) {
     }
 }
@@ -146,47 +146,47 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-void File::fail(const char* verb, int err) const { falhaErrno(verb, path_, err); }
+void File::fail(const char* verb, int err) const { raiseErrno(verb, path_, err); }
 
 File File::openForReading(const std::string& path) {
     // The type is checked before the open (a device's open may act), and
     // again on what was opened, in case the name changed in between; the
     // open does not wait for a FIFO's writer either way.
     struct stat st {};
-    if (chamadas.stat(path.c_str(), &st) != 0)
-        falhaErrno("read", path, errno);
-    if (const std::string motivo = notRegularReason(st.st_mode); !motivo.empty())
-        falha("read", path, motivo);
+    if (calls.stat(path.c_str(), &st) != 0)
+        raiseErrno("read", path, errno);
+    if (const std::string reason = notRegularReason(st.st_mode); !reason.empty())
+        raiseError("read", path, reason);
     int fd;
     do
-        fd = chamadas.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        fd = calls.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        falhaErrno("read", path, errno);
+        raiseErrno("read", path, errno);
     File f(fd, path);
-    if (chamadas.fstat(fd, &f.status_) != 0)
+    if (calls.fstat(fd, &f.status_) != 0)
         f.fail("read", errno);
-    if (const std::string motivo = notRegularReason(f.status_.st_mode); !motivo.empty())
-        falha("read", path, motivo);
+    if (const std::string reason = notRegularReason(f.status_.st_mode); !reason.empty())
+        raiseError("read", path, reason);
     return f;
 }
 
 File File::create(const std::string& path, mode_t mode) {
     int fd;
     do
-        fd = chamadas.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        fd = calls.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        falhaErrno("create", path, errno);
+        raiseErrno("create", path, errno);
     File f(fd, path);
-    if (chamadas.fstat(fd, &f.status_) != 0)
+    if (calls.fstat(fd, &f.status_) != 0)
         f.fail("create", errno);
     return f;
 }
 
 std::size_t File::read(char* buffer, std::size_t n) {
     for (;;) {
-        const ssize_t r = chamadas.read(fd_, buffer, n);
+        const ssize_t r = calls.read(fd_, buffer, n);
         if (r >= 0)
             return std::size_t(r);
         if (errno != EINTR)
@@ -197,7 +197,7 @@ std::size_t File::read(char* buffer, std::size_t n) {
 void File::write(std::string_view bytes) {
     written_ = true;
     while (!bytes.empty()) {
-        const ssize_t r = chamadas.write(fd_, bytes.data(), bytes.size());
+        const ssize_t r = calls.write(fd_, bytes.data(), bytes.size());
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -209,128 +209,128 @@ void File::write(std::string_view bytes) {
 }
 
 void File::sync() {
-    if (chamadas.fsync(fd_) != 0)
+    if (calls.fsync(fd_) != 0)
         fail("write", errno);
 }
 
 void File::changeMode(mode_t mode) {
     written_ = true;
-    if (chamadas.fchmod(fd_, mode) != 0)
+    if (calls.fchmod(fd_, mode) != 0)
         fail("write", errno);
 }
 
 void File::changeOwner(uid_t uid, gid_t gid) {
     written_ = true;
-    if (chamadas.fchown(fd_, uid, gid) != 0)
+    if (calls.fchown(fd_, uid, gid) != 0)
         fail("write", errno);
 }
 
 void File::close() {
     const int fd = std::exchange(fd_, -1);
     // Linux frees the descriptor even when close fails: never retried.
-    if (fd >= 0 && chamadas.close(fd) != 0 && errno != EINTR)
+    if (fd >= 0 && calls.close(fd) != 0 && errno != EINTR)
         fail("write", errno);
 }
 
 std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     File f = File::openForReading(path);
-    const auto tamanho = std::size_t(f.status().st_size);
-    if (tamanho > maxBytes)
-        falha("read", path,
-              "it holds " + std::to_string(tamanho) + " bytes, more than " + std::to_string(maxBytes));
+    const auto sizeGuess = std::size_t(f.status().st_size);
+    if (sizeGuess > maxBytes)
+        raiseError("read", path,
+              "it holds " + std::to_string(sizeGuess) + " bytes, more than " + std::to_string(maxBytes));
     // The size is a guess (the file may change while it is read): read to
     // the end, and refuse a file that grew past the bound meanwhile.
-    std::string dados(tamanho, '\0');
-    std::size_t lidos = 0;
+    std::string contents(sizeGuess, '\0');
+    std::size_t got = 0;
     for (;;) {
-        if (lidos == dados.size()) {
-            if (dados.size() >= maxBytes)
+        if (got == contents.size()) {
+            if (contents.size() >= maxBytes)
                 break;
-            if (lidos == tamanho) {
+            if (got == sizeGuess) {
                 // Where the file should end: a probe on the stack finds the
                 // end without doubling the text (and zeroing the new half).
-                char sonda[4096];
-                const std::size_t n = f.read(sonda, std::min(sizeof sonda, maxBytes - lidos));
+                char probe[4096];
+                const std::size_t n = f.read(probe, std::min(sizeof probe, maxBytes - got));
                 if (n == 0)
                     break;
-                dados.append(sonda, n);
-                lidos += n;
+                contents.append(probe, n);
+                got += n;
                 continue;
             }
-            dados.resize(std::min(maxBytes, std::max<std::size_t>(dados.size() * 2, 4096)));
+            contents.resize(std::min(maxBytes, std::max<std::size_t>(contents.size() * 2, 4096)));
         }
-        const std::size_t n = f.read(dados.data() + lidos, dados.size() - lidos);
+        const std::size_t n = f.read(contents.data() + got, contents.size() - got);
         if (n == 0)
             break;
-        lidos += n;
+        got += n;
     }
-    dados.resize(lidos);
-    if (lidos == maxBytes && maxBytes != kNoLimit) {
+    contents.resize(got);
+    if (got == maxBytes && maxBytes != kNoLimit) {
         char extra;
         if (f.read(&extra, 1) != 0)
-            falha("read", path, "it holds more than " + std::to_string(maxBytes) + " bytes");
+            raiseError("read", path, "it holds more than " + std::to_string(maxBytes) + " bytes");
     }
-    return dados;
+    return contents;
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {
-    const std::string alvo = semLinks(path);
-    struct stat antigo {};
-    bool existe = chamadas.stat(alvo.c_str(), &antigo) == 0;
-    if (!existe && errno != ENOENT)
-        falhaErrno("write", path, errno);
-    if (existe)
-        if (const std::string motivo = notRegularReason(antigo.st_mode); !motivo.empty())
-            falha("write", path, motivo);
+    const std::string target = resolveLinks(path);
+    struct stat previous {};
+    bool exists = calls.stat(target.c_str(), &previous) == 0;
+    if (!exists && errno != ENOENT)
+        raiseErrno("write", path, errno);
+    if (exists)
+        if (const std::string reason = notRegularReason(previous.st_mode); !reason.empty())
+            raiseError("write", path, reason);
 
     // A new file takes the umask's mode; a replaced one is private until
     // it has the old one's owner and mode.
-    const std::string pasta = ExtractFileDir(alvo);
-    std::optional<Temporario> temporario;
-    File novo;
-    for (int tentativa = 0; !novo.isOpen(); ++tentativa) {
-        const std::string nome = alvo + "." + sufixo();
+    const std::string folder = ExtractFileDir(target);
+    std::optional<TempFile> temp;
+    File fresh;
+    for (int attempt = 0; !fresh.isOpen(); ++attempt) {
+        const std::string name = target + "." + suffix();
         try {
-            novo = File::create(nome, existe ? 0600 : 0666);
+            fresh = File::create(name, exists ? 0600 : 0666);
         } catch (const EFileError& e) {
-            if (e.code() != EEXIST || tentativa == 100)
-                falha("write", path,
+            if (e.code() != EEXIST || attempt == 100)
+                raiseError("write", path,
                       "cannot make a temporary file in " +
-                          caminhoParaMensagem(pasta.empty() ? "." : pasta) + ": " + e.reason(),
+                          pathForMessage(folder.empty() ? "." : folder) + ": " + e.reason(),
                       e.code());
             continue;
         }
-        temporario.emplace(nome);
+        temp.emplace(name);
     }
     try {
-        if (existe) {
-            if (novo.status().st_uid != antigo.st_uid || novo.status().st_gid != antigo.st_gid) {
+        if (exists) {
+            if (fresh.status().st_uid != previous.st_uid || fresh.status().st_gid != previous.st_gid) {
                 try {
-                    novo.changeOwner(antigo.st_uid, antigo.st_gid);
+                    fresh.changeOwner(previous.st_uid, previous.st_gid);
                 } catch (const EFileError& e) {
-                    falha("write", path,
-                          "cannot keep its owner " + std::to_string(antigo.st_uid) + ":" +
-                              std::to_string(antigo.st_gid) + " (" + e.reason() + ")",
+                    raiseError("write", path,
+                          "cannot keep its owner " + std::to_string(previous.st_uid) + ":" +
+                              std::to_string(previous.st_gid) + " (" + e.reason() + ")",
                           e.code());
                 }
             }
-            novo.changeMode(antigo.st_mode & 07777);
+            fresh.changeMode(previous.st_mode & 07777);
         }
-        novo.write(bytes);
-        novo.sync();
-        novo.close();
+        fresh.write(bytes);
+        fresh.sync();
+        fresh.close();
     } catch (const EFileError& e) {
         // The temporary file's errors are told as the target's.
-        falha("write", path, e.reason(), e.code());
+        raiseError("write", path, e.reason(), e.code());
     }
-    if (chamadas.rename(temporario->path().c_str(), alvo.c_str()) != 0)
-        falhaErrno("write", path, errno);
-    temporario->entregue();
+    if (calls.rename(temp->path().c_str(), target.c_str()) != 0)
+        raiseErrno("write", path, errno);
+    temp->delivered();
     // The rename itself reaches the disk with the folder.
-    int fd = chamadas.open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    int fd = calls.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        chamadas.fsync(fd);
-        chamadas.close(fd);
+        calls.fsync(fd);
+        calls.close(fd);
     }
 }
 

@@ -55,7 +55,7 @@ bool FileExists(const std::string& path) {
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
-std::string PastaEstacao() {
+std::string StationFolder() {
     if (const char* dir = std::getenv("ZEL_DIR_ESTACAO"); dir && *dir) {
         std::string d = dir;
         while (d.size() > 1 && d.back() == '/')

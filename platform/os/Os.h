@@ -26,6 +26,6 @@ ZELPLATAFORMA_EXPORT bool FileExists(const std::string& path);
 
 // The station folder: the one ZEL_DIR_ESTACAO names, else the host
 // executable's folder. Without a trailing separator.
-ZELPLATAFORMA_EXPORT std::string PastaEstacao();
+ZELPLATAFORMA_EXPORT std::string StationFolder();
 
 } // namespace zel

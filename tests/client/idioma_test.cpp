@@ -45,7 +45,7 @@ const Idioma kIdiomas[] = {
      "F1 - Menú Fiscal - Vmk00461", "Buscar comanda / consumidor", "Confirmar"},
 };
 
-std::string w(const char* utf8) { return zel::utf8ParaWin1252(utf8); }
+std::string w(const char* utf8) { return zel::utf8ToWin1252(utf8); }
 
 class IdiomaTeste : public TecladoTeste, public ::testing::WithParamInterface<Idioma> {
 protected:

@@ -298,7 +298,7 @@ TEST_F(EsperaTeste, a_server_that_does_not_answer_gives_one_message_and_the_keyp
     ASSERT_EQ(mensagens_.mensagens().size(), 1u);
     const auto& m = mensagens_.mensagens()[0];
     EXPECT_EQ(int(m.tipo), 3);
-    EXPECT_NE(m.texto.find("n\xE3o respondeu em"), std::string::npos) << zel::paraQString(m.texto).toStdString();
+    EXPECT_NE(m.texto.find("n\xE3o respondeu em"), std::string::npos) << zel::toQString(m.texto).toStdString();
     EXPECT_EQ(display(), "12");
     EXPECT_FALSE(privado(d).fechando());
     EXPECT_EQ(listas_.size(), 1u);

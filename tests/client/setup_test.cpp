@@ -60,7 +60,7 @@ TEST_F(TecladoTeste, buttons_and_modes_follow_the_arguments) {
         a.ponto = true;
         auto& d = abre(a);
         EXPECT_EQ(d.lblCabec->Caption(), c.cabecalhoVisto);
-        EXPECT_EQ(d.windowTitle(), zel::paraQString(c.cabecalhoVisto));
+        EXPECT_EQ(d.windowTitle(), zel::toQString(c.cabecalhoVisto));
         EXPECT_EQ(d.lblTitulo->Caption(), c.titulo);
         EXPECT_FALSE(d.sbtSenha->isHidden());
         EXPECT_EQ(d.sbtSenha->isEnabled(), c.senhaHabilitado);
