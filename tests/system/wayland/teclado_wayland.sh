@@ -130,7 +130,22 @@ pronto_xdotool() { # PID ERR
     done
     return 1
 }
-digita_xdotool() { xdotool key --delay 15 Return "$@"; }
+# "pausa" gives a window that a key opens the time to open under load, so
+# that the key meant for it is not typed into the keypad below; the key
+# right after a window closes still follows at once.
+digita_xdotool() {
+    local teclas=(Return) t
+    for t in "$@"; do
+        if [ "$t" = pausa ]; then
+            xdotool key --delay 15 "${teclas[@]}"
+            teclas=()
+            sleep 1
+        else
+            teclas+=("$t")
+        fi
+    done
+    ((${#teclas[@]} == 0)) || xdotool key --delay 15 "${teclas[@]}"
+}
 
 # wtype: each run is a virtual keyboard of its own, and sway sends the
 # client its keyboard only with its first key: a key that does nothing (F24)
@@ -153,6 +168,7 @@ digita_wtype() {
     local a=(-k F24 -s 150) t
     for t in Return Return "$@"; do
         case $t in
+            pausa) a+=(-s 1000) ;;
             Return|Escape|Down|BackSpace) a+=(-k "$t") ;;
             alt+*) a+=(-M alt -k "${t#alt+}" -m alt) ;;
             *) a+=("$t") ;;
@@ -163,8 +179,8 @@ digita_wtype() {
 
 casos_reais() { # MODE
     roda_real "$1 after the message box" "$1" 5 Return -- "confirmado=1" "valor=5"
-    roda_real "$1 after the list" "$1" alt+c Escape 6 Return -- "confirmado=1" "valor=6"
-    roda_real "$1 after the keyboard" "$1" alt+t Return 7 Return -- "confirmado=1" "valor=7"
+    roda_real "$1 after the list" "$1" alt+c pausa Escape 6 Return -- "confirmado=1" "valor=6"
+    roda_real "$1 after the keyboard" "$1" alt+t pausa Return 7 Return -- "confirmado=1" "valor=7"
 }
 
 case $modo in
