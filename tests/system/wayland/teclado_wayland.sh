@@ -118,11 +118,14 @@ roda_real() { # NAME MODE KEYS... -- LINES...
 }
 
 # xdotool: Enter until the message box says the keypad took it; then the
-# Enter that closes the box comes first.
+# Enter that closes the box comes first. Each Enter is given 3 s to show the
+# box before the next is typed (a box slow to show on a busy machine must
+# not be closed by a second Enter); only a key lost before the keypad had
+# the keyboard is typed again.
 pronto_xdotool() { # PID ERR
-    for _ in $(seq 40); do
+    for _ in $(seq 9); do
         xdotool key Return
-        for _ in $(seq 10); do
+        for _ in $(seq 60); do
             grep -q '^mensagem: ' "$2" && return 0
             kill -0 "$1" 2>/dev/null || return 1
             sleep 0.05
