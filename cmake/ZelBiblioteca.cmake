@@ -18,13 +18,14 @@
 # The export header EXPORT_HEADER (default NAME_export.h, in lower case)
 # defines EXPORT_MACRO (default NAME_EXPORT, in upper case), and
 # NAME_TEST_EXPORT (upper case): for what the library keeps to itself but
-# its tests reach, exported only in a build with ZEL_TEST_EXPORTS (on with
-# BUILD_TESTING), so an installed build without tests exports none of it.
+# its tests and benchmarks reach, exported only in a build with
+# ZEL_TEST_EXPORTS (on with BUILD_TESTING or ZEL_BENCH), so an installed
+# build without them (the packages') exports none of it.
 # It is included as "EXPORT_HEADER".
 include(GenerateExportHeader)
 include(CMakeDependentOption)
 cmake_dependent_option(ZEL_TEST_EXPORTS "Export what the libraries' tests reach (NAME_TEST_EXPORT)"
-  ON BUILD_TESTING OFF)
+  ON "BUILD_TESTING OR ZEL_BENCH" OFF)
 
 function(zel_add_library name)
   cmake_parse_arguments(ARG "PUBLICA" "ALIAS;OUTPUT_NAME;EXPORT_MACRO;EXPORT_HEADER" "" ${ARGN})
