@@ -29,6 +29,26 @@ _wayland_usuario() {
     echo "${ZEL_WAYLAND_USUARIO:-nobody}"
 }
 
+# The sanitizers' suppressions that LSAN_OPTIONS names lie in the tree: under
+# a folder only root may enter (a clone in /root) the unprivileged user reads
+# a copy of them instead, made here once and removed by wayland_para.
+_wayland_lsan_copia=
+_wayland_lsan() {
+    local u f
+    u=$(_wayland_usuario)
+    f=$(sed -n 's/^\(.*:\)\{0,1\}suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
+    if [ -z "$u" ] || [ -z "$f" ] || runuser -u "$u" -- test -r "$f"; then return 0; fi
+    _wayland_lsan_copia=$(mktemp /tmp/zel-lsan.XXXXXX) || return 1
+    if ! cp "$f" "$_wayland_lsan_copia" || ! chmod 644 "$_wayland_lsan_copia"; then
+        _wayland_erro "cannot copy the sanitizers' suppressions $f for $u"
+        rm -f "$_wayland_lsan_copia"
+        _wayland_lsan_copia=
+        return 1
+    fi
+    export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$f/suppressions=$_wayland_lsan_copia}
+}
+_wayland_lsan
+
 _wayland_como() { # USER CMD...
     local u=$1; shift
     if [ -n "$u" ]; then runuser -u "$u" -- "$@"; else "$@"; fi
@@ -174,4 +194,6 @@ wayland_para() {
         wait "$p" 2>/dev/null || true
     done
     _wayland_pids=()
+    [ -z "$_wayland_lsan_copia" ] || rm -f "$_wayland_lsan_copia"
+    _wayland_lsan_copia=
 }

@@ -544,11 +544,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int n = 0; n < 64 && !in.fim() && !privado(*d).fechando(); ++n) {
             const Retrato antes = retrato(*d);
             const Evento ev = proximo(e, *d, presente);
+            // A card laid while the event's database call was pending is
+            // held until the call ends and is read then, in this step.
+            const bool consultou = privado(*d).consultando();
             esperaConsulta(*d);
+            const bool cartaoRetido =
+                consultou && boMifare &&
+                std::find(e.lidos.begin(), e.lidos.end(), privado(*d).display()) != e.lidos.end();
             if (rastro)
                 std::fprintf(stderr, "%s: [%s]%s\n", ev.nome.c_str(), privado(*d).display().c_str(),
                              privado(*d).fechando() ? " closing" : "");
-            confere(ev, antes, *d);
+            if (cartaoRetido)
+                confereLaco(ev, antes, *d, e.lidos);
+            else
+                confere(ev, antes, *d);
             // What the event queued (a card's events above all) runs before the next.
             const Retrato depois = retrato(*d);
             QCoreApplication::processEvents();

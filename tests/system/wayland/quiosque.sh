@@ -10,7 +10,7 @@ raiz=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$raiz/scripts/lib/wayland.sh"
 dir=$(mktemp -d /tmp/zel-quiosque.XXXXXX) || exit 1
 chmod 755 "$dir"
-trap 'rm -rf "$dir"' EXIT
+trap 'wayland_para; rm -rf "$dir"' EXIT
 mkdir -p "$dir/saida" && chmod 777 "$dir/saida"
 # The program and the installed module, where the unprivileged user reaches.
 programa=$(wayland_acessivel "$1" "$dir/copia") || exit 1

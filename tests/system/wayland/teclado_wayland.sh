@@ -171,7 +171,9 @@ digita_wtype() {
     local a=(-k F24 -s 150) t
     for t in Return Return "$@"; do
         case $t in
-            pausa) a+=(-s 1000) ;;
+            # a run of its own after the pause, its keyboard taken first as
+            # the first run's is
+            pausa) wayland_cliente wtype -d 15 "${a[@]}"; sleep 1; a=(-k F24 -s 150) ;;
             Return|Escape|Down|BackSpace) a+=(-k "$t") ;;
             alt+*) a+=(-M alt -k "${t#alt+}" -m alt) ;;
             *) a+=("$t") ;;
