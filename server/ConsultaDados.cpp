@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <mutex>
+#include <thread>
 
 namespace Srv_Vmk00461 {
 
@@ -91,7 +92,14 @@ void para() {
     // the process as before. A thread still stuck in a driver is left to
     // the process's end rather than hang the host.
     t->quit();
-    t->wait(3000);
+    if (t->wait(3000)) {
+        // wait() returns once the thread's loop has ended; its own end (the
+        // thread-local destructors, OpenSSL's per-thread state) follows on
+        // the system thread. A moment for it, so that no thread is half-way
+        // out when the process ends (and the leak check of the sanitizer
+        // builds stops every thread to read it).
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 } // namespace fio
