@@ -20,6 +20,7 @@
 // the arguments, when given, name the figures to run ("restart" for the
 // restart).
 
+#include "bench/ConsultasDoTeclado.h"
 #include "bench/Figuras.h"
 
 #include "apps/zeldb/EsquemaZel.h"
@@ -55,23 +56,8 @@ namespace {
 constexpr int kCartoes = 1'000'000;
 constexpr int kComandas = 1'000;
 
-// The module's two statements as it sends them.
-const char* kSqlCartao =
-    "SELECT DSCOMANDAZEL\n"
-    "  FROM COMANDAZEL\n"
-    " WHERE CDCARTAOMIFARE = $1";
-const char* kSqlLista =
-    "SELECT CV.DSCOMANDA, CO.*\n"
-    "  FROM COMANDAVEN CV,\n"
-    "    VENDAREST VE LEFT JOIN CONSUMIDOR CO\n"
-    "         ON (VE.CDCONSUMIDOR = CO.CDCONSUMIDOR)\n"
-    " WHERE (CV.CDFILIAL = $1      )\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('RES_%'))\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('PKR_%'))\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('DLV_%'))\n"
-    "   AND (CV.NRVENDAREST = VE.NRVENDAREST)\n"
-    "\n"
-    " ";
+using zelbench::kSqlCartao;
+using zelbench::kSqlLista;
 
 std::string cartaoId(int g) {
     char b[32];

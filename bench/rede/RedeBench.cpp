@@ -18,6 +18,7 @@
 // ZEL_BENCH_REDE_SERVIDOR (the server's address).
 
 #include "bench/Figuras.h"
+#include "bench/ConsultasDoTeclado.h"
 
 #include "server/ConsultaDados.h"
 #include "tests/system/rede/Chamadas.h" // the keypad's calls, waited for
@@ -50,23 +51,8 @@ const char* const kCartao = "04A1B2C3D4E5F69000"; // the demo's card of comanda 
 const char* const kComandaDoCartao = "7";
 const char* const kFilial = "0001";
 
-// The module's two statements as it sends them.
-const char* const kSqlCartao =
-    "SELECT DSCOMANDAZEL\n"
-    "  FROM COMANDAZEL\n"
-    " WHERE CDCARTAOMIFARE = $1";
-const char* const kSqlLista =
-    "SELECT CV.DSCOMANDA, CO.*\n"
-    "  FROM COMANDAVEN CV,\n"
-    "    VENDAREST VE LEFT JOIN CONSUMIDOR CO\n"
-    "         ON (VE.CDCONSUMIDOR = CO.CDCONSUMIDOR)\n"
-    " WHERE (CV.CDFILIAL = $1      )\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('RES_%'))\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('PKR_%'))\n"
-    "   AND (CV.DSCOMANDA NOT LIKE ('DLV_%'))\n"
-    "   AND (CV.NRVENDAREST = VE.NRVENDAREST)\n"
-    "\n"
-    " ";
+using zelbench::kSqlCartao;
+using zelbench::kSqlLista;
 
 std::string ambiente(const char* nome) {
     const char* v = std::getenv(nome);
