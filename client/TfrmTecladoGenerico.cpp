@@ -8,6 +8,7 @@
 #include "client/Telefone.h"
 
 #include "host/dll/Fontes.h"
+#include "host/dll/Janela.h"
 #include "host/dll/Mensagem.h"
 #include "host/dll/TBlendedBitBtn.h"
 #include "host/dll/TMessages.h"
@@ -225,7 +226,12 @@ void TfrmTecladoGenericoPrivado::fecha() {
     // once the current handler has returned.
     fechando_ = true;
     QMetaObject::invokeMethod(
-        q, [this] { q->QDialog::done(entrada->confirmado() ? QDialog::Accepted : QDialog::Rejected); },
+        q,
+        [this] {
+            const int r = entrada->confirmado() ? QDialog::Accepted : QDialog::Rejected;
+            if (!dll::AdiaFechamento(q, r))
+                q->QDialog::done(r);
+        },
         Qt::QueuedConnection);
 }
 

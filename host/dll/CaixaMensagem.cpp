@@ -318,4 +318,10 @@ void CaixaMensagem::Mostra(const MensagemInfo& info) {
     delete caixa.data();
 }
 
+void CaixaMensagem::done(int resultado) {
+    if (AdiaFechamento(this, resultado))
+        return;
+    QDialog::done(resultado);
+}
+
 } // namespace dll

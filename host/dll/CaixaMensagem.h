@@ -42,6 +42,10 @@ public:
     TBlendedBitBtn* btnDetalhes = nullptr;
     TRotulo* lblDetalhe = nullptr;
 
+    // Under Wayland the window closes once its last frame is answered
+    // (dll::AdiaFechamento).
+    void done(int resultado) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +22,26 @@ namespace {
 std::vector<QPointer<QDialog>>& embutidos() {
     static std::vector<QPointer<QDialog>> pilha;
     return pilha;
+}
+
+// A key, a tap, a click or a touch of the operator's.
+bool entradaDoOperador(QEvent::Type t) {
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The shade over the window below a dialog drawn inside it: it takes the
@@ -48,23 +69,10 @@ protected:
         return QWidget::eventFilter(alvo, e);
     }
     bool event(QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            e->accept();
-            return true;
-        default:
+        if (!entradaDoOperador(e->type()))
             return QWidget::event(e);
-        }
+        e->accept();
+        return true;
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -131,6 +139,60 @@ int executaDentro(QDialog* d, QWidget* topo) {
     return resultado;
 }
 
+// The property that lets a put-off close through when it comes back.
+constexpr const char* kQuadroRespondido = "zelQuadroRespondido";
+
+// Waits for the compositor's answer to a dialog's last frame, then closes
+// the dialog. Qt delivers a window's update request only once no frame of
+// it is pending: its arrival means the plugin's event thread is done with
+// the frame callback, and nothing is painted between it and the close.
+class FechamentoAdiado : public QObject {
+public:
+    FechamentoAdiado(QDialog* d, int resultado)
+        : QObject(d), dialogo_(d), janela_(d->windowHandle()), resultado_(resultado) {
+        setObjectName(QStringLiteral("fechamentoAdiado"));
+        janela_->installEventFilter(this);
+        qApp->installEventFilter(this);
+        QTimer::singleShot(100, this, [this] { conclui(); });
+        janela_->requestUpdate();
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (alvo == janela_ && e->type() == QEvent::UpdateRequest) {
+            conclui();
+            return true;
+        }
+        if (entradaDoOperador(e->type()) && alvo->isWidgetType() && dialogo_
+            && static_cast<QWidget*>(alvo)->window() == dialogo_)
+            return true;
+        return QObject::eventFilter(alvo, e);
+    }
+
+private:
+    void conclui() {
+        if (concluido_)
+            return;
+        concluido_ = true;
+        qApp->removeEventFilter(this);
+        if (janela_)
+            janela_->removeEventFilter(this);
+        const QPointer<QDialog> d = dialogo_;
+        deleteLater();
+        if (d) {
+            d->setProperty(kQuadroRespondido, true);
+            d->done(resultado_);
+            if (d) // a dialog may be deleted on its close
+                d->setProperty(kQuadroRespondido, QVariant());
+        }
+    }
+
+    QPointer<QDialog> dialogo_;
+    QPointer<QWindow> janela_;
+    int resultado_;
+    bool concluido_ = false;
+};
+
 // Over one of our modal dialogs (the keypad, or a dialog drawn inside it).
 bool sobreDialogoModal(QWidget* topo) {
     return qobject_cast<QDialog*>(topo) && topo->isVisible()
@@ -166,6 +228,16 @@ QWidget* JanelaAtiva() {
 
 bool SobWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool AdiaFechamento(QDialog* dialogo, int resultado) {
+    if (!dialogo || !SobWayland() || !dialogo->isWindow() || !dialogo->isVisible()
+        || !dialogo->windowHandle() || dialogo->property(kQuadroRespondido).toBool())
+        return false;
+    // A second close while the first waits keeps the first's result.
+    if (!dialogo->findChild<QObject*>(QStringLiteral("fechamentoAdiado"), Qt::FindDirectChildrenOnly))
+        new FechamentoAdiado(dialogo, resultado);
+    return true;
 }
 
 void PrendeSobre(QWidget* janela, QWidget* base) {

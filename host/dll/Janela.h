@@ -33,6 +33,19 @@ ZELDLL_EXPORT void PrendeSobre(QWidget* janela, QWidget* base);
 // True when the application's windows are Wayland surfaces.
 ZELDLL_EXPORT bool SobWayland();
 
+// Under Wayland a window of ours is hidden only once the compositor has
+// answered its last frame. Qt 6.4's Wayland plugin frees a window's pending
+// frame callback on the GUI thread when the window is hidden, while its own
+// event thread may be freeing the same callback on the compositor's answer:
+// the host then aborts inside libwayland ("wl_proxy_unref: Assertion
+// `proxy->refcount > 0' failed"). A dialog's done() asks this first: true
+// means the close is put off (keys and taps to the dialog are dropped
+// meanwhile) and done(resultado) is called again once the frame is
+// answered, or after 100 ms when the compositor sends no answer (a hidden
+// output); that call, and every call elsewhere than under Wayland or for a
+// dialog drawn inside another window, gets false.
+ZELDLL_EXPORT bool AdiaFechamento(QDialog* dialogo, int resultado);
+
 // Places a top-level dialog centred over base's window, or over the screen
 // when base is null, kept inside the screen's available area; a dialog
 // drawn inside another window is centred in its parent.

@@ -517,4 +517,10 @@ bool PesquisaPadrao(zel::TClientDataSet* cds, int /*inOpcao*/, const std::string
     return escolheu;
 }
 
+void TfrmPesquisa::done(int resultado) {
+    if (dll::AdiaFechamento(this, resultado))
+        return;
+    QDialog::done(resultado);
+}
+
 } // namespace Pkg_Wbn00738

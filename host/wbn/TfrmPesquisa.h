@@ -49,6 +49,10 @@ public:
     dll::TBlendedBitBtn* btnConfirma;
     dll::TBlendedBitBtn* btnCancela;
 
+    // Under Wayland the window closes once its last frame is answered
+    // (dll::AdiaFechamento).
+    void done(int resultado) override;
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

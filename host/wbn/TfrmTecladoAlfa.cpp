@@ -173,4 +173,10 @@ std::string TecladoAlfaNumericoPadrao(const std::string& stTexto, bool boMascara
     return texto;
 }
 
+void TfrmTecladoAlfa::done(int resultado) {
+    if (dll::AdiaFechamento(this, resultado))
+        return;
+    QDialog::done(resultado);
+}
+
 } // namespace Pkg_Wbn00738

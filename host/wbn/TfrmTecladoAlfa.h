@@ -31,6 +31,10 @@ public:
     dll::TBlendedBitBtn* btnConfirma;
     dll::TBlendedBitBtn* btnCancela;
 
+    // Under Wayland the window closes once its last frame is answered
+    // (dll::AdiaFechamento).
+    void done(int resultado) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
