@@ -10,7 +10,7 @@
 
 #include "Turno.h"
 
-#include "PcscFalso.h"
+#include "FakePcsc.h"
 #include "ParametrosTeste.h"
 
 #include "apps/zeldb/EsquemaZel.h"
@@ -133,7 +133,7 @@ public:
             throw std::runtime_error("the demo restaurant has no cards");
         qputenv("ZEL_DIR_ESTACAO", raiz_.path().toUtf8());
         qputenv("ZEL_STRING_CONEXAO", banco_.toUtf8());
-        pcsc_->DefineLeitores({kLeitor});
+        pcsc_->SetReaders({kLeitor});
         Pkg_Wbn00738::PcscBackend::SetDefault(pcsc_);
         anterior_ = dll::DefineApresentadorMensagem([this](const dll::MensagemInfo& m) {
             ++mensagens_;
@@ -159,9 +159,9 @@ public:
         std::string bytes;
         for (std::size_t i = 0; i + 1 < cartao.size(); i += 2)
             bytes.push_back(static_cast<char>(std::stoi(cartao.substr(i, 2), nullptr, 16)));
-        pcsc_->DefineResposta([bytes](const std::string&) { return bytes; });
+        pcsc_->SetAnswer([bytes](const std::string&) { return bytes; });
         if (tipo_ == Tipo::Trocado)
-            pcsc_->ColocaCartao(kLeitor); // the card before, already on the reader
+            pcsc_->LayCard(kLeitor); // the card before, already on the reader
         if (tipo_ == Tipo::BancoFora) {
             // The server gone: the data module is made anew on a dead address.
             qputenv("ZEL_STRING_CONEXAO", "Provider=SQLite;Data Source=\"/nonexistent/zel.db\"");
@@ -175,8 +175,8 @@ public:
             valor, "Comanda", comanda ? "Informe a comanda" : "Informe o n\xFAmero da mesa",
             "Informe um valor", 10, false, false, false, "", false);
         conduz_.stop();
-        pcsc_->PrendeTransmissao(false);
-        pcsc_->RetiraCartao(kLeitor);
+        pcsc_->HoldTransmit(false);
+        pcsc_->RemoveCard(kLeitor);
         if (tipo_ == Tipo::BancoFora) {
             // The server back: the next call connects again.
             qputenv("ZEL_STRING_CONEXAO", banco_.toUtf8());
@@ -257,7 +257,7 @@ private:
         case Tipo::Cartao:
         case Tipo::BancoFora:
             if (passo_++ == 0)
-                pcsc_->ColocaCartao(kLeitor);
+                pcsc_->LayCard(kLeitor);
             else if (mensagem)
                 tecla(w, Qt::Key_Escape);
             break;
@@ -265,12 +265,12 @@ private:
             // The card before lifted and this one laid between two looks of
             // the reader, as the keypad opens.
             if (passo_++ == 0)
-                pcsc_->TrocaCartao(kLeitor);
+                pcsc_->SwapCard(kLeitor);
             break;
         case Tipo::Mudo:
             if (passo_++ == 0) {
-                pcsc_->PrendeTransmissao(true);
-                pcsc_->ColocaCartao(kLeitor);
+                pcsc_->HoldTransmit(true);
+                pcsc_->LayCard(kLeitor);
             } else if (mensagem) {
                 tecla(w, Qt::Key_Escape);
             }
@@ -290,7 +290,7 @@ private:
     QTemporaryDir raiz_;
     QString banco_;
     std::vector<std::string> cartoes_;
-    std::shared_ptr<zel::teste::PcscFalso> pcsc_ = std::make_shared<zel::teste::PcscFalso>();
+    std::shared_ptr<zel::test::FakePcsc> pcsc_ = std::make_shared<zel::test::FakePcsc>();
     dll::ApresentadorMensagem anterior_;
     int mensagens_ = 0;
     int mensagensAntes_ = 0;

@@ -2,7 +2,7 @@
 # pcscd with vpcd's virtual reader, for the card tests. Source it from bash:
 #
 #   . scripts/lib/pcscd.sh
-#   pcscd_inicia "$tmp/pcscd" "$build/tests/support/cartao/pcsc_leitores" || exit 1
+#   pcscd_inicia "$tmp/pcscd" "$build/tests/support/card/pcsc_leitores" || exit 1
 #   trap pcscd_para EXIT
 #   ctest --test-dir "$build" ...          # ZEL_TEST_PCSCD=1 is exported
 #
@@ -42,7 +42,7 @@
 #   bash scripts/lib/pcscd.sh desliga|liga|reinicia
 #
 # vpcd listens on 127.0.0.1 for the virtual card: port 35963 (0x8C7B) is the
-# first slot of Debian's configuration; see tests/support/cartao/CartaoVirtual.h.
+# first slot of Debian's configuration; see tests/support/card/VirtualCard.h.
 
 ZEL_VPCD_CONF=${ZEL_VPCD_CONF:-/etc/reader.conf.d/vpcd}
 ZEL_VPCD_LEITOR=${ZEL_VPCD_LEITOR:-Virtual PCD}

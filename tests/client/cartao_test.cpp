@@ -5,7 +5,7 @@
 
 #include "BancoTeste.h"
 #include "ChamadaModal.h"
-#include "PcscFalso.h"
+#include "FakePcsc.h"
 #include "TecladoTeste.h"
 
 #include "host/wbn/PcscBackend.h"
@@ -18,7 +18,7 @@
 
 using namespace Cli_Vmk00461;
 using Srv_Vmk00461::rdmTecladoGenerico;
-using zel::teste::PcscFalso;
+using zel::test::FakePcsc;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         banco_ = std::make_unique<teste::BancoTeste>(teste::Motor::SQLite);
         banco_->preencheFixture();
         qputenv("ZEL_STRING_CONEXAO", banco_->conexao().toUtf8());
-        pcsc_->DefineLeitores({kLeitor});
+        pcsc_->SetReaders({kLeitor});
         respondeUid("04A1B2C3D4E5F6");
         anterior_ = Pkg_Wbn00738::PcscBackend::SetDefault(pcsc_);
         gravaParametros({{"CDFILIAL", "0001"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"}});
@@ -46,13 +46,13 @@ protected:
         EXPECT_EQ(cartaoMifare, nullptr);
         // A read thread frees its own context once its answer is in: on a
         // loaded machine that may come a moment after the call returned.
-        EXPECT_TRUE(espera([&] { return pcsc_->ContextosVivos() == 0; }))
-            << "the component was not freed: " << pcsc_->ContextosVivos() << " contexts live";
+        EXPECT_TRUE(espera([&] { return pcsc_->LiveContexts() == 0; }))
+            << "the component was not freed: " << pcsc_->LiveContexts() << " contexts live";
     }
 
     // GET DATA answers the identifier and 90 00.
     void respondeUid(const std::string& hex) {
-        pcsc_->DefineResposta([hex](const std::string& comando) -> std::string {
+        pcsc_->SetAnswer([hex](const std::string& comando) -> std::string {
             if (comando != std::string("\xFF\xCA\x00\x00\x00", 5))
                 return std::string("\x6D\x00", 2);
             std::string b;
@@ -68,7 +68,7 @@ protected:
     }
     static bool espera(const std::function<bool()>& condicao) { return esperaAte(condicao); }
 
-    std::shared_ptr<PcscFalso> pcsc_ = std::make_shared<PcscFalso>();
+    std::shared_ptr<FakePcsc> pcsc_ = std::make_shared<FakePcsc>();
     std::shared_ptr<Pkg_Wbn00738::PcscBackend> anterior_;
     std::unique_ptr<teste::BancoTeste> banco_;
 };
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(CartaoTeste, card_with_a_row_confirms_its_comanda_at_once) {
     std::string valor;
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->ColocaCartao(kLeitor); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->LayCard(kLeitor); }));
     EXPECT_EQ(valor, "1");
     EXPECT_TRUE(boMifare);
     EXPECT_TRUE(mensagens_.mensagens().empty());
@@ -86,12 +86,12 @@ TEST_F(CartaoTeste, card_with_a_row_confirms_its_comanda_at_once) {
 TEST_F(CartaoTeste, card_without_a_row_confirms_the_empty_text) {
     respondeUid("0499999999999999");
     std::string valor = "antes";
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->ColocaCartao(kLeitor); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->LayCard(kLeitor); }));
     EXPECT_EQ(valor, "");
 }
 
 TEST_F(CartaoTeste, card_on_the_reader_before_the_dialog_opens_is_read) {
-    pcsc_->ColocaCartao(kLeitor);
+    pcsc_->LayCard(kLeitor);
     std::string valor;
     EXPECT_TRUE(chama(valor, [](QWidget*) {}));
     EXPECT_EQ(valor, "1");
@@ -104,13 +104,13 @@ TEST_F(CartaoTeste, long_identifier_is_looked_up_whole_past_the_limit) {
                     {QString::fromStdString(uid + "9000")});
     respondeUid(uid);
     std::string valor;
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->ColocaCartao(kLeitor); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->LayCard(kLeitor); }));
     EXPECT_EQ(valor, "longa");
 }
 
 TEST_F(CartaoTeste, masked_entry_hands_back_the_card_comanda) {
     std::string valor;
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->ColocaCartao(kLeitor); }, true));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { pcsc_->LayCard(kLeitor); }, true));
     EXPECT_EQ(valor, "1");
 }
 
@@ -119,7 +119,7 @@ TEST_F(CartaoTeste, failed_lookup_is_shown_and_a_typed_comanda_is_returned_as_ty
             QByteArray("Provider=SQLite;Data Source=") + pastaEstacao().c_str() + "/fora.db");
     std::string valor;
     const bool ok = chama(valor, [&](QWidget* w) {
-        pcsc_->ColocaCartao(kLeitor);
+        pcsc_->LayCard(kLeitor);
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         auto* d = frmTecladoGenerico;
         EXPECT_EQ(privado(*d).display(), "") << "no identifier left on display";
@@ -140,10 +140,10 @@ TEST_F(CartaoTeste, failed_lookup_is_shown_and_a_typed_comanda_is_returned_as_ty
 }
 
 TEST_F(CartaoTeste, refused_card_read_leaves_typed_input_unlooked_up) {
-    pcsc_->DefineResposta([](const std::string&) { return std::string(); });
+    pcsc_->SetAnswer([](const std::string&) { return std::string(); });
     std::string valor;
     const bool ok = chama(valor, [&](QWidget* w) {
-        pcsc_->ColocaCartao(kLeitor);
+        pcsc_->LayCard(kLeitor);
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         EXPECT_EQ(mensagens_.textos(), std::vector<std::string>{"Informe a comanda."});
         QTest::keyClick(w, Qt::Key_7);
@@ -155,7 +155,7 @@ TEST_F(CartaoTeste, refused_card_read_leaves_typed_input_unlooked_up) {
 }
 
 TEST_F(CartaoTeste, no_reader_leaves_typing_working) {
-    pcsc_->DefineLeitores({});
+    pcsc_->SetReaders({});
     std::string valor;
     EXPECT_TRUE(chama(valor, [&](QWidget* w) {
         EXPECT_NE(cartaoMifare, nullptr);
@@ -174,7 +174,7 @@ TEST_F(CartaoTeste, reader_is_started_only_for_the_comanda_prompt) {
     });
     EXPECT_FALSE(TecladoNumerico(valor, "Mesa", "Informe a mesa", "", 10, false, false, false, "",
                                  false));
-    EXPECT_EQ(pcsc_->Chamadas("EstablishContext"), 0);
+    EXPECT_EQ(pcsc_->Calls("EstablishContext"), 0);
 }
 
 TEST_F(CartaoTeste, two_comanda_dialogs_each_make_and_free_their_reader) {
@@ -182,17 +182,17 @@ TEST_F(CartaoTeste, two_comanda_dialogs_each_make_and_free_their_reader) {
         std::string valor;
         EXPECT_TRUE(chama(valor, [&](QWidget*) {
             // The component's context and its watcher's: one component at a time.
-            EXPECT_TRUE(espera([&] { return pcsc_->ContextosVivos() == 2; }));
-            pcsc_->ColocaCartao(kLeitor);
+            EXPECT_TRUE(espera([&] { return pcsc_->LiveContexts() == 2; }));
+            pcsc_->LayCard(kLeitor);
         }));
         EXPECT_EQ(valor, "1");
         EXPECT_EQ(cartaoMifare, nullptr);
-        pcsc_->RetiraCartao(kLeitor);
+        pcsc_->RemoveCard(kLeitor);
     }
 }
 
 TEST_F(CartaoTeste, reader_that_fails_to_start_is_freed_with_the_dialog) {
-    pcsc_->FalhaProxima("ListReaders", SCARD_F_INTERNAL_ERROR);
+    pcsc_->FailNext("ListReaders", SCARD_F_INTERNAL_ERROR);
     std::string valor = "antes";
     EXPECT_FALSE(chama(valor, [](QWidget*) { ADD_FAILURE() << "the keypad opened"; }));
     EXPECT_EQ(valor, "antes");

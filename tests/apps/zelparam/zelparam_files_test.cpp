@@ -42,8 +42,8 @@ std::string readBack(const std::string& pathName) {
 Output zelparam(std::vector<std::string> args, bool asNobody = false) {
     std::vector<std::string> argv{ZELPARAM_BIN};
     if (asNobody) {
-        static const zel::teste::ProgramaParaOutroUsuario copia(ZELPARAM_BIN);
-        argv = copia.Comando();
+        static const zel::teste::ProgramaParaOutroUsuario nobodyCopy(ZELPARAM_BIN);
+        argv = nobodyCopy.Comando();
     }
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> ptrs;

@@ -241,9 +241,9 @@ TEST_F(file_write, a_close_error_is_reported_never_dropped) {
     {
         zel::File f = zel::File::openForReading(inDir("A")); // only read: nothing to tell
     }
-    const std::string dito = ::testing::internal::GetCapturedStderr();
+    const std::string told = ::testing::internal::GetCapturedStderr();
     zel::fileCalls() = saved_;
-    EXPECT_EQ(dito, "cannot write " + inDir("B") + ": Input/output error\n");
+    EXPECT_EQ(told, "cannot write " + inDir("B") + ": Input/output error\n");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "TesteComLeitor.h"
 #include "GravadorMensagens.h"
 
-#include "cartao/CartaoVirtual.h"
+#include "card/VirtualCard.h"
 #include "client/Cli_Vmk00461.h"
 #include "client/TfrmTecladoGenerico_p.h"
 #include "host/dll/TBlendedBitBtn.h"
@@ -31,7 +31,7 @@
 #include <memory>
 
 using namespace Cli_Vmk00461;
-using zel::teste::CartaoVirtual;
+using zel::test::VirtualCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -112,9 +112,9 @@ private:
 TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread) {
     auto cronometro = std::make_shared<Cronometro>(Pkg_Wbn00738::PcscBackend::Default());
     const auto anterior = Pkg_Wbn00738::PcscBackend::SetDefault(cronometro);
-    auto lenta = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    lenta.atraso = 2000ms;
-    CartaoVirtual cartao(lenta);
+    auto lenta = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    lenta.delay = 2000ms;
+    VirtualCard cartao(lenta);
 
     // The longest the loop went without turning, from the card laid to the
     // keypad closed (a 1 ms timer that notes its gaps).
@@ -134,8 +134,8 @@ TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread
         cronometro->armado = true;
         relogio.start();
         sonda.start();
-        cartao.Coloca();
-        ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
+        cartao.Lay();
+        ASSERT_TRUE(espera([&] { return !cartao.Commands().empty(); }));
         QTest::keyClick(w, Qt::Key_1);
         QTest::keyClick(w, Qt::Key_2);
         digitado = privado(*frmTecladoGenerico).display();
@@ -166,14 +166,14 @@ TEST_F(CartaoPcscd, card_answering_after_two_seconds_never_blocks_the_gui_thread
 // comes back without the card flag, and the answer that comes after the
 // keypad and its reader are gone reaches nothing.
 TEST_F(CartaoPcscd, value_confirmed_while_the_card_answers_is_handed_back_and_the_late_answer_dropped) {
-    auto lenta = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    lenta.atraso = 1500ms;
-    CartaoVirtual cartao(lenta);
+    auto lenta = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    lenta.delay = 1500ms;
+    VirtualCard cartao(lenta);
     std::string valor;
     const auto inicio = std::chrono::steady_clock::now();
     const bool ok = chama(valor, [&](QWidget* w) {
-        cartao.Coloca();
-        ASSERT_TRUE(espera([&] { return !cartao.Comandos().empty(); }));
+        cartao.Lay();
+        ASSERT_TRUE(espera([&] { return !cartao.Commands().empty(); }));
         confirmaDigitado(w, "15");
     });
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1500ms) << "the call waited for the card";
@@ -186,14 +186,14 @@ TEST_F(CartaoPcscd, value_confirmed_while_the_card_answers_is_handed_back_and_th
 }
 
 TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_station_scheme) {
-    auto muda = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    muda.resposta = CartaoVirtual::Resposta::Nenhuma;
-    CartaoVirtual cartao(muda);
+    auto muda = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    muda.answer = VirtualCard::Answer::Mute;
+    VirtualCard cartao(muda);
     std::string valor;
     std::string esquema = "?";
     const bool ok = chama(valor, [&](QWidget* w) {
         esquema = privado(*frmTecladoGenerico).campos().stIdEsquema;
-        cartao.Coloca();
+        cartao.Lay();
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         QTest::qWait(Pkg_Wbn00738::TPCSCConnector::ReadTimeoutMs / 2);
         EXPECT_FALSE(privado(*frmTecladoGenerico).fechando());
@@ -210,9 +210,9 @@ TEST_F(CartaoPcscd, card_that_never_answers_gives_one_error_message_in_the_stati
 }
 
 TEST_F(CartaoPcscd, card_laid_on_the_open_prompt_confirms_its_comanda) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6"));
     std::string valor;
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Coloca(); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Lay(); }));
     EXPECT_EQ(valor, "7");
     EXPECT_TRUE(boMifare);
     EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
@@ -220,12 +220,12 @@ TEST_F(CartaoPcscd, card_laid_on_the_open_prompt_confirms_its_comanda) {
 
 TEST_F(CartaoPcscd, two_prompts_in_a_row_each_read_with_their_own_reader) {
     for (const auto& [uid, comanda] : {std::pair{"04A1B2C3D4E501", "1"}, {"04A1B2C3D4E502", "2"}}) {
-        CartaoVirtual cartao(CartaoVirtual::ComUid(uid));
+        VirtualCard cartao(VirtualCard::WithUid(uid));
         std::string valor;
-        EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Coloca(); }));
+        EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Lay(); }));
         EXPECT_EQ(valor, comanda);
         EXPECT_EQ(cartaoMifare, nullptr);
-        cartao.Retira();
+        cartao.Remove();
         // A card laid again before pcscd saw the reader empty is taken for
         // the one before, powered as it was.
         ASSERT_TRUE(esperaLeitorVazio());
@@ -237,9 +237,9 @@ TEST_F(CartaoPcscd, two_prompts_in_a_row_each_read_with_their_own_reader) {
 // call returns (the dead card lifted) the next prompt reads again, in the
 // same process.
 TEST_F(CartaoPcscd, reader_held_by_a_dead_card_is_told_and_reads_again_once_freed) {
-    auto muda = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    muda.resposta = CartaoVirtual::Resposta::Nenhuma;
-    CartaoVirtual morta(muda);
+    auto muda = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    muda.answer = VirtualCard::Answer::Mute;
+    VirtualCard morta(muda);
     const std::string cartaoNaoRespondeu =
         "O cart\xE3o n\xE3o respondeu. Aproxime o cart\xE3o do leitor novamente.";
     const std::string leitorNaoResponde =
@@ -252,7 +252,7 @@ TEST_F(CartaoPcscd, reader_held_by_a_dead_card_is_told_and_reads_again_once_free
         mensagens_.limpa();
         std::string valor;
         EXPECT_TRUE(chama(valor, [&](QWidget* w) {
-            morta.Coloca();
+            morta.Lay();
             ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
             confirmaDigitado(w, p.digitado);
         }));
@@ -261,15 +261,15 @@ TEST_F(CartaoPcscd, reader_held_by_a_dead_card_is_told_and_reads_again_once_free
         ASSERT_EQ(mensagens_.textos().size(), 1u) << p.digitado;
         EXPECT_EQ(mensagens_.textos().front(), p.mensagem) << p.digitado;
     }
-    EXPECT_EQ(morta.Comandos().size(), 1u) << "the held reader was not asked again";
+    EXPECT_EQ(morta.Commands().size(), 1u) << "the held reader was not asked again";
 
-    morta.Retira();
+    morta.Remove();
     ASSERT_TRUE(espera([] { return Pkg_Wbn00738::TPCSCConnector::ReadsRunning() == 0; }));
     ASSERT_TRUE(esperaLeitorVazio());
     mensagens_.limpa();
-    CartaoVirtual boa(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    VirtualCard boa(VirtualCard::WithUid("04A1B2C3D4E5F6"));
     std::string valor;
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { boa.Coloca(); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { boa.Lay(); }));
     EXPECT_EQ(valor, "7");
     EXPECT_TRUE(boMifare);
     EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();
@@ -278,12 +278,12 @@ TEST_F(CartaoPcscd, reader_held_by_a_dead_card_is_told_and_reads_again_once_free
 TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
     qputenv("ZEL_STRING_CONEXAO",
             QByteArray::fromStdString("Provider=SQLite;Data Source=" + estacao_->pasta() + "/fora.db"));
-    CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6"));
     std::string valor;
     std::string esquema = "?";
     const bool ok = chama(valor, [&](QWidget* w) {
         esquema = privado(*frmTecladoGenerico).campos().stIdEsquema;
-        cartao.Coloca();
+        cartao.Lay();
         ASSERT_TRUE(espera([&] { return !mensagens_.mensagens().empty(); }));
         EXPECT_EQ(privado(*frmTecladoGenerico).display(), "");
         EXPECT_FALSE(boMifare);
@@ -297,21 +297,21 @@ TEST_F(CartaoPcscd, unreachable_database_shows_the_error_and_typing_goes_on) {
 }
 
 TEST_F(CartaoPcscd, card_answering_garbage_is_looked_up_as_given) {
-    auto opcoes = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    opcoes.resposta = CartaoVirtual::Resposta::Lixo;
-    CartaoVirtual cartao(opcoes);
+    auto opcoes = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    opcoes.answer = VirtualCard::Answer::Garbage;
+    VirtualCard cartao(opcoes);
     std::string valor = "antes";
-    EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Coloca(); }));
+    EXPECT_TRUE(chama(valor, [&](QWidget*) { cartao.Lay(); }));
     EXPECT_EQ(valor, "") << "no card row holds those bytes";
 }
 
 TEST_F(CartaoPcscd, long_answer_reaches_the_lookup_whole) {
-    auto opcoes = CartaoVirtual::ComUid("04A1B2C3D4E5F6");
-    opcoes.resposta = CartaoVirtual::Resposta::Dada;
-    opcoes.dada = std::string(298, '\x5A') + std::string("\x90\x00", 2);
-    CartaoVirtual cartao(opcoes);
+    auto opcoes = VirtualCard::WithUid("04A1B2C3D4E5F6");
+    opcoes.answer = VirtualCard::Answer::Given;
+    opcoes.given = std::string(298, '\x5A') + std::string("\x90\x00", 2);
+    VirtualCard cartao(opcoes);
     std::string valor = "antes";
-    const bool ok = chama(valor, [&](QWidget*) { cartao.Coloca(); });
+    const bool ok = chama(valor, [&](QWidget*) { cartao.Lay(); });
     EXPECT_TRUE(ok);
     EXPECT_EQ(valor, "");
     EXPECT_TRUE(mensagens_.mensagens().empty()) << mensagens_.textos().front();

@@ -4,7 +4,7 @@
 
 #include "Estacao.h"
 
-#include "cartao/CartaoVirtual.h"
+#include "card/VirtualCard.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-using zel::teste::CartaoVirtual;
+using zel::test::VirtualCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -96,42 +96,42 @@ protected:
 } // namespace
 
 TEST_F(Teclado, card_on_the_open_comanda_prompt_returns_its_comanda) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
-    const Saida s = roda({}, [&] { cartao.Coloca(); });
+    VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6"));
+    const Saida s = roda({}, [&] { cartao.Lay(); });
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n");
 }
 
 TEST_F(Teclado, unknown_card_confirms_the_empty_text) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid("0412345678"));
-    const Saida s = roda({}, [&] { cartao.Coloca(); });
+    VirtualCard cartao(VirtualCard::WithUid("0412345678"));
+    const Saida s = roda({}, [&] { cartao.Lay(); });
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=\nmifare=1\n");
 }
 
 TEST_F(Teclado, card_laid_before_the_keypad_opens_is_read) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid("DEADBEEF"));
-    cartao.Coloca();
-    ASSERT_TRUE(cartao.EsperaLeitor(5s));
+    VirtualCard cartao(VirtualCard::WithUid("DEADBEEF"));
+    cartao.Lay();
+    ASSERT_TRUE(cartao.WaitForReader(5s));
     const Saida s = roda({});
     EXPECT_EQ(s.out, "confirmado=1\nvalor=20\nmifare=1\n") << s.err;
 }
 
 TEST_F(Teclado, unreachable_database_shows_its_error_and_a_typed_comanda_is_returned) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6"));
     QProcessEnvironment env;
     env.insert("ZEL_STRING_CONEXAO",
                QString::fromStdString("Provider=SQLite;Data Source=" + estacao_->pasta() + "/fora.db"));
-    const Saida s = roda({"--teclas", "{WAIT:2500}{ENTER}45{ENTER}"}, [&] { cartao.Coloca(); }, env);
+    const Saida s = roda({"--teclas", "{WAIT:2500}{ENTER}45{ENTER}"}, [&] { cartao.Lay(); }, env);
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=45\nmifare=0\n");
     EXPECT_NE(s.err.find("mensagem: "), std::string::npos);
     EXPECT_NE(s.err.find("fora.db"), std::string::npos) << s.err;
 }
 
-CartaoVirtual::Opcoes muda(const char* uid) {
-    auto opcoes = CartaoVirtual::ComUid(uid);
-    opcoes.resposta = CartaoVirtual::Resposta::Nenhuma;
+VirtualCard::Options muda(const char* uid) {
+    auto opcoes = VirtualCard::WithUid(uid);
+    opcoes.answer = VirtualCard::Answer::Mute;
     return opcoes;
 }
 
@@ -147,33 +147,33 @@ TEST_F(Teclado, card_that_never_answers_leaves_the_keypad_typing_and_closing_at_
         {"{WAIT:1500}{ESC}", 1, "confirmado=0\nvalor=0\nmifare=0\n"},
     };
     for (const auto& caso : casos) {
-        CartaoVirtual cartao(muda("04A1B2C3D4E5F6"));
+        VirtualCard cartao(muda("04A1B2C3D4E5F6"));
         QElapsedTimer relogio;
         const Saida s = roda({"--teclas", caso.teclas}, [&] {
-            cartao.Coloca();
+            cartao.Lay();
             relogio.start();
         });
         EXPECT_EQ(s.status, caso.status) << caso.teclas << "\n" << s.err;
         EXPECT_EQ(s.out, caso.saida) << caso.teclas;
-        EXPECT_EQ(cartao.Comandos().size(), 1u) << "the card got GET DATA";
+        EXPECT_EQ(cartao.Commands().size(), 1u) << "the card got GET DATA";
         // Keys from 1.5 s on; before the reader's 3 s, and no message.
         EXPECT_LT(relogio.elapsed(), 2900) << caso.teclas;
         EXPECT_EQ(conta(s.err, "mensagem: "), 0) << s.err;
-        cartao.Retira();
+        cartao.Remove();
         ASSERT_TRUE(esperaLeitorVazio());
     }
 }
 
 TEST_F(Teclado, card_that_never_answers_gets_one_message_that_a_card_laid_again_closes) {
-    CartaoVirtual muda1(muda("04A1B2C3D4E5F6"));
-    CartaoVirtual boa(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+    VirtualCard muda1(muda("04A1B2C3D4E5F6"));
+    VirtualCard boa(VirtualCard::WithUid("04A1B2C3D4E5F6"));
     const Saida s = roda({}, [&] {
-        muda1.Coloca();
+        muda1.Lay();
         ASSERT_TRUE(esperaNoErr("mensagem: ", 6000)) << err_;
         // Lifted and laid again, as the message asks (a good card now).
-        muda1.Retira();
+        muda1.Remove();
         ASSERT_TRUE(esperaLeitorVazio());
-        boa.Coloca();
+        boa.Lay();
     });
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n");
@@ -188,11 +188,11 @@ TEST_F(Teclado, card_that_never_answers_gets_one_message_that_a_card_laid_again_
 // one before, still powered: the next prompt's read fails once and is tried
 // again after the reader has looked and the new card was reset.
 TEST_F(Teclado, card_swapped_within_the_poll_time_is_read_on_its_first_lay) {
-    CartaoVirtual primeira(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
-    CartaoVirtual segunda(CartaoVirtual::ComUid("DEADBEEF"));
-    Saida s = roda({}, [&] { primeira.Coloca(); });
+    VirtualCard primeira(VirtualCard::WithUid("04A1B2C3D4E5F6"));
+    VirtualCard segunda(VirtualCard::WithUid("DEADBEEF"));
+    Saida s = roda({}, [&] { primeira.Lay(); });
     ASSERT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n") << s.err;
-    primeira.TrocaPor(segunda);
+    primeira.SwapFor(segunda);
     s = roda({});
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out, "confirmado=1\nvalor=20\nmifare=1\n") << s.err;
@@ -200,8 +200,8 @@ TEST_F(Teclado, card_swapped_within_the_poll_time_is_read_on_its_first_lay) {
     // Whether pcscd looked between the two cards is up to its poll and the
     // machine's load: at most it took the new card for the old one once,
     // which refused the command, and the reset brought it to answer.
-    EXPECT_EQ(segunda.Comandos().size() - segunda.Recusas(), 1u) << "answered once";
-    EXPECT_LE(segunda.Recusas(), 1);
+    EXPECT_EQ(segunda.Commands().size() - segunda.Refusals(), 1u) << "answered once";
+    EXPECT_LE(segunda.Refusals(), 1);
 }
 
 // A card laid while another window is modal over the keypad waits for that
@@ -222,11 +222,11 @@ TEST_F(Teclado, card_laid_under_an_open_window_is_read_once_it_closes) {
         estacao_ = std::make_unique<Estacao>(std::map<std::string, std::string>{
             {"CDFILIAL", "0001"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"},
             {"UTILIZAIMPFIS", "true"}});
-        CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
+        VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6"));
         const Saida s = roda({"--teclas", caso.teclas}, [&] {
             // The window is up by then (the script starts 40 ms after the keypad).
             std::this_thread::sleep_for(500ms);
-            cartao.Coloca();
+            cartao.Lay();
         });
         EXPECT_EQ(s.status, 0) << caso.janela << "\n" << s.err;
         EXPECT_EQ(s.out, "confirmado=1\nvalor=7\nmifare=1\n") << caso.janela << "\n" << s.err;
@@ -234,7 +234,7 @@ TEST_F(Teclado, card_laid_under_an_open_window_is_read_once_it_closes) {
         if (caso.mensagem) {
             EXPECT_NE(s.err.find(caso.mensagem), std::string::npos) << s.err;
         }
-        cartao.Retira();
+        cartao.Remove();
         ASSERT_TRUE(esperaLeitorVazio());
     }
 }

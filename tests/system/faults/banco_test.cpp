@@ -11,7 +11,7 @@
 #include "ParametrosTeste.h"
 #include "ServicoParado.h"
 
-#include "cartao/CartaoVirtual.h"
+#include "card/VirtualCard.h"
 #include "client/Cli_Vmk00461.h"
 #include "host/wbn/Rotinas.h"
 #include "platform/cds/TClientDataSet.h"
@@ -26,7 +26,7 @@
 
 using namespace Cli_Vmk00461;
 using Srv_Vmk00461::rdmTecladoGenerico;
-using zel::teste::CartaoVirtual;
+using zel::test::VirtualCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -138,11 +138,11 @@ TEST_F(BancoFalho, server_gone_during_a_card_lookup_is_not_confirmed_and_the_nex
 
     // A first card connects the data module; its session is kept.
     {
-        CartaoVirtual cartao(CartaoVirtual::ComUid(uid));
+        VirtualCard cartao(VirtualCard::WithUid(uid));
         std::string valor;
-        ASSERT_TRUE(chamaComanda(valor, [&](QWidget*) { cartao.Coloca(); }, false, 15000));
+        ASSERT_TRUE(chamaComanda(valor, [&](QWidget*) { cartao.Lay(); }, false, 15000));
         ASSERT_EQ(valor, "1");
-        cartao.Retira();
+        cartao.Remove();
         QTest::qWait(1000); // pcscd's presence poll, before the next card
     }
     ASSERT_NE(rdmTecladoGenerico, nullptr);
@@ -150,22 +150,22 @@ TEST_F(BancoFalho, server_gone_during_a_card_lookup_is_not_confirmed_and_the_nex
 
     // The next card answers slowly; the server stops while it does, so the
     // lookup that follows finds the session dead.
-    auto lentas = CartaoVirtual::ComUid(uid);
+    auto lentas = VirtualCard::WithUid(uid);
     // Within the reader's time for an answer (TPCSCConnector::ReadTimeoutMs).
-    lentas.atraso = 2500ms;
-    lentas.volta = false;
-    CartaoVirtual lenta(lentas);
-    CartaoVirtual boa(CartaoVirtual::ComUid(uid));
+    lentas.delay = 2500ms;
+    lentas.comesBack = false;
+    VirtualCard lenta(lentas);
+    VirtualCard boa(VirtualCard::WithUid(uid));
     std::string valor = "antes";
     const bool ok = chamaComanda(valor, [&](QWidget* w) {
         auto* d = frmTecladoGenerico;
         std::thread parada([&] {
-            for (int i = 0; i < 1000 && lenta.Comandos().empty(); ++i)
+            for (int i = 0; i < 1000 && lenta.Commands().empty(); ++i)
                 std::this_thread::sleep_for(10ms);
-            if (!lenta.Comandos().empty())
+            if (!lenta.Commands().empty())
                 (void)servidor_.para();
         });
-        lenta.Coloca();
+        lenta.Lay();
         const bool houve = esperaAte([&] { return !mensagens_.mensagens().empty(); }, 20000);
         parada.join();
         ASSERT_TRUE(servidor_.parado()) << "the card was never read";
@@ -180,9 +180,9 @@ TEST_F(BancoFalho, server_gone_during_a_card_lookup_is_not_confirmed_and_the_nex
         EXPECT_EQ(privado(*d).display(), "5") << "typing goes on";
 
         ASSERT_TRUE(servidor_.religa());
-        lenta.Retira();
+        lenta.Remove();
         QTest::qWait(1000);
-        boa.Coloca(); // read, looked up on a new session, confirmed
+        boa.Lay(); // read, looked up on a new session, confirmed
     }, false, 60000);
     EXPECT_TRUE(ok);
     EXPECT_EQ(valor, "1");

@@ -9,7 +9,7 @@
 #include "GravadorMensagens.h"
 #include "ServicoParado.h"
 
-#include "cartao/CartaoVirtual.h"
+#include "card/VirtualCard.h"
 #include "client/Cli_Vmk00461.h"
 #include "host/wbn/TPCSCConnector.h"
 #include "server/Srv_Vmk00461.h"
@@ -19,7 +19,7 @@
 #include <thread>
 
 using namespace Cli_Vmk00461;
-using zel::teste::CartaoVirtual;
+using zel::test::VirtualCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(PcscdFalho, typing_goes_on_while_pcscd_is_down_and_a_card_laid_once_it_is_back_is_read) {
-    CartaoVirtual cartao(CartaoVirtual::ComUid(kUid));
+    VirtualCard cartao(VirtualCard::WithUid(kUid));
     std::string valor;
     const bool ok = chamaComanda(valor, [&](QWidget* w) {
         ASSERT_NE(cartaoMifare, nullptr);
@@ -54,7 +54,7 @@ TEST_F(PcscdFalho, typing_goes_on_while_pcscd_is_down_and_a_card_laid_once_it_is
         ASSERT_TRUE(pcscd_.religa());
         digita(w, Qt::Key_5);
         EXPECT_EQ(privado(*frmTecladoGenerico).display(), "1245");
-        cartao.Coloca();
+        cartao.Lay();
     }, false, 30000);
     EXPECT_TRUE(ok);
     EXPECT_EQ(valor, "7") << "the card laid after the restart was not read";
@@ -63,20 +63,20 @@ TEST_F(PcscdFalho, typing_goes_on_while_pcscd_is_down_and_a_card_laid_once_it_is
 }
 
 TEST_F(PcscdFalho, reader_lost_while_a_card_is_read_keeps_the_typing_and_reads_it_when_back) {
-    auto lenta = CartaoVirtual::ComUid(kUid);
-    lenta.atraso = 1500ms; // each answer, so the daemon goes in the middle of one
-    CartaoVirtual cartao(lenta);
+    auto lenta = VirtualCard::WithUid(kUid);
+    lenta.delay = 1500ms; // each answer, so the daemon goes in the middle of one
+    VirtualCard cartao(lenta);
     std::string valor;
     const bool ok = chamaComanda(valor, [&](QWidget* w) {
         digita(w, Qt::Key_1);
         digita(w, Qt::Key_2);
         std::thread leitor([&] {
-            for (int i = 0; i < 1000 && cartao.Comandos().empty(); ++i)
+            for (int i = 0; i < 1000 && cartao.Commands().empty(); ++i)
                 std::this_thread::sleep_for(10ms);
-            if (!cartao.Comandos().empty())
+            if (!cartao.Commands().empty())
                 (void)pcscd_.para();
         });
-        cartao.Coloca();
+        cartao.Lay();
         const bool houve = esperaAte([&] { return !mensagens_.mensagens().empty(); }, 15000);
         leitor.join();
         ASSERT_TRUE(pcscd_.parado()) << "the card was never read";

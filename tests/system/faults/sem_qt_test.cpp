@@ -8,7 +8,7 @@
 
 #include "Estacao.h"
 
-#include "cartao/CartaoVirtual.h"
+#include "card/VirtualCard.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-using zel::teste::CartaoVirtual;
+using zel::test::VirtualCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -72,9 +72,9 @@ protected:
 
 TEST_F(SemQt, module_makes_and_keeps_its_own_application_for_calls_in_a_row) {
     exigePcscd();
-    CartaoVirtual cartao(CartaoVirtual::ComUid("04A1B2C3D4E5F6")); // comanda "7"
-    cartao.Coloca();
-    ASSERT_TRUE(cartao.EsperaLeitor(5s));
+    VirtualCard cartao(VirtualCard::WithUid("04A1B2C3D4E5F6")); // comanda "7"
+    cartao.Lay();
+    ASSERT_TRUE(cartao.WaitForReader(5s));
     auto env = semTela();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const Saida s = roda(ambiente(env), 2);

@@ -10,7 +10,7 @@
 #include "ChamadaModal.h"
 #include "GravadorMensagens.h"
 #include "ParametrosTeste.h"
-#include "PcscFalso.h"
+#include "FakePcsc.h"
 
 #include "client/Cli_Vmk00461.h"
 #include "host/wbn/PcscBackend.h"
@@ -32,7 +32,7 @@
 #include <vector>
 
 using namespace Cli_Vmk00461;
-using zel::teste::PcscFalso;
+using zel::test::FakePcsc;
 
 namespace {
 
@@ -106,8 +106,8 @@ protected:
         gravaParametrosTeste(pasta() + "/PARAMETROSZEL.CDS",
                              {{"CDFILIAL", "0001"}, {"IDESQUEMA", "001"}, {"IDTIPOPROX", "7"}});
         qputenv("ZEL_DIR_ESTACAO", pasta_.path().toUtf8());
-        pcsc_->DefineLeitores({kLeitor});
-        pcsc_->DefineResposta([](const std::string&) {
+        pcsc_->SetReaders({kLeitor});
+        pcsc_->SetAnswer([](const std::string&) {
             return std::string("\x04\xA1\xB2\xC3\xD4\xE5\xF6\x90\x00", 9);
         });
         anteriorPcsc_ = Pkg_Wbn00738::PcscBackend::SetDefault(pcsc_);
@@ -131,7 +131,7 @@ protected:
 
     QTemporaryDir pasta_;
     GravadorMensagens mensagens_;
-    std::shared_ptr<PcscFalso> pcsc_ = std::make_shared<PcscFalso>();
+    std::shared_ptr<FakePcsc> pcsc_ = std::make_shared<FakePcsc>();
     std::shared_ptr<Pkg_Wbn00738::PcscBackend> anteriorPcsc_;
     Pkg_Wbn00738::TPesquisa anteriorPesquisa_;
     int listas_ = 0;
@@ -165,13 +165,13 @@ TEST_F(Senha, never_shown_by_the_search_the_card_lookup_or_the_database_tool) {
                 ASSERT_TRUE(esperaConsultaDoTeclado());
                 EXPECT_EQ(mensagens_.mensagens().size(), 1u);
                 EXPECT_EQ(privado(*frmTecladoGenerico).display(), "12");
-                pcsc_->ColocaCartao(kLeitor);
+                pcsc_->LayCard(kLeitor);
                 EXPECT_TRUE(esperaAte([&] { return mensagens_.mensagens().size() >= 2; }));
                 EXPECT_EQ(privado(*frmTecladoGenerico).display(), "") << "the card's identifier is not left";
                 QTest::keyClick(w, Qt::Key_Escape);
             }, false, 10000);
             EXPECT_FALSE(ok);
-            pcsc_->RetiraCartao(kLeitor);
+            pcsc_->RemoveCard(kLeitor);
             saida = erros.termina();
         }
         EXPECT_EQ(listas_, 0);

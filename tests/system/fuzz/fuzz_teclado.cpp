@@ -22,7 +22,7 @@
 
 #include "GravadorMensagens.h"
 #include "ParametrosTeste.h"
-#include "PcscFalso.h"
+#include "FakePcsc.h"
 
 #include "apps/zeldb/EsquemaZel.h"
 #include "client/Cli_Vmk00461.h"
@@ -104,7 +104,7 @@ struct Estacao {
     std::vector<std::string> pastas;
     std::vector<std::string> cartoes;   // GET DATA answers, hex, of cards in the database
     std::vector<std::string> lidos;     // what the cards laid in this call answer, hex
-    std::shared_ptr<zel::teste::PcscFalso> pcsc = std::make_shared<zel::teste::PcscFalso>();
+    std::shared_ptr<zel::test::FakePcsc> pcsc = std::make_shared<zel::test::FakePcsc>();
     GravadorMensagens mensagens;
     Entrada* entrada = nullptr;         // the input of the call in progress
 
@@ -128,7 +128,7 @@ struct Estacao {
         for (std::size_t i = 0; i < parametros.size(); ++i)
             gravaParametrosTeste(pastas[i + 1] + "/PARAMETROSZEL.CDS", parametros[i]);
 
-        pcsc->DefineLeitores({kLeitor});
+        pcsc->SetReaders({kLeitor});
         Pkg_Wbn00738::PcscBackend::SetDefault(pcsc);
         Pkg_Wbn00738::TecladoAlfaNumerico = [this](const std::string&, bool, int, int) {
             return entrada->texto(12);
@@ -187,7 +187,7 @@ struct Estacao {
         std::string bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
             bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        pcsc->DefineResposta([bytes](const std::string&) { return bytes; });
+        pcsc->SetAnswer([bytes](const std::string&) { return bytes; });
         std::string lido;
         for (const char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
@@ -383,23 +383,23 @@ Evento clica(TfrmTecladoGenerico& d, unsigned b) {
 // has seen it and gone back to waiting: its event is then queued for the loop.
 void mudaCartao(Estacao& e, bool coloca, unsigned tipo, bool& presente) {
     const bool vigiando = cartaoMifare && cartaoMifare->IsReaderOpen();
-    const int antes = e.pcsc->Chamadas("GetStatusChange");
+    const int antes = e.pcsc->Calls("GetStatusChange");
     if (coloca) {
         e.defineResposta(tipo);
         if (presente)
-            e.pcsc->TrocaCartao(kLeitor);
+            e.pcsc->SwapCard(kLeitor);
         else
-            e.pcsc->ColocaCartao(kLeitor);
+            e.pcsc->LayCard(kLeitor);
     } else {
         if (!presente)
             return;
-        e.pcsc->RetiraCartao(kLeitor);
+        e.pcsc->RemoveCard(kLeitor);
     }
     presente = coloca;
     if (!vigiando)
         return;
     const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(e.pcsc->Chamadas("GetStatusChange") > antes && e.pcsc->Esperando() > 0)) {
+    while (!(e.pcsc->Calls("GetStatusChange") > antes && e.pcsc->Waiting() > 0)) {
         if (std::chrono::steady_clock::now() > prazo)
             falha("the card reader's watcher did not see the card within 5 s");
         QThread::usleep(50);
@@ -411,7 +411,7 @@ void esperaVigia(Estacao& e) {
     if (!(cartaoMifare && cartaoMifare->IsReaderOpen()))
         return;
     const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (e.pcsc->Esperando() == 0) {
+    while (e.pcsc->Waiting() == 0) {
         if (std::chrono::steady_clock::now() > prazo)
             falha("the card reader's watcher did not start within 5 s");
         QThread::usleep(50);
@@ -505,7 +505,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Entrada in(data, size);
     e.entrada = &in;
     e.mensagens.limpa();
-    e.pcsc->RetiraCartao(kLeitor);
+    e.pcsc->RemoveCard(kLeitor);
     e.defineResposta(0);
     e.lidos.clear();
 
@@ -527,7 +527,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool presente = false;
     if (bandeiras & 16) { // a card already on the reader when the keypad opens
         e.defineResposta(in.byte());
-        e.pcsc->ColocaCartao(kLeitor);
+        e.pcsc->LayCard(kLeitor);
         presente = true;
     }
     QTimer roteiro;
@@ -594,7 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 500 && Pkg_Wbn00738::TPCSCConnector::ReadsRunning() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     exige(Pkg_Wbn00738::TPCSCConnector::ReadsRunning() == 0, "a card read never ends");
-    exige(cartaoMifare == nullptr && e.pcsc->ContextosVivos() == 0,
+    exige(cartaoMifare == nullptr && e.pcsc->LiveContexts() == 0,
           "the card reader outlives its dialog");
     for (const auto& m : e.mensagens.mensagens())
         exige(m.tipo == dll::tmAviso || m.tipo == dll::tmErro, "a message of a kind the module never shows",

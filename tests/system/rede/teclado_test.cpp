@@ -10,7 +10,7 @@
 #include "Rede.h"
 
 #include "ChamadaModal.h"
-#include "PcscFalso.h"
+#include "FakePcsc.h"
 #include "TecladoTeste.h"
 
 #include "host/wbn/PcscBackend.h"
@@ -62,9 +62,9 @@ protected:
         esperaConsultas_ = false; // the tests look at the keypad while its calls are pending
         conexao_ = rede::conexao(1, kPrazos);
         qputenv("ZEL_STRING_CONEXAO", QByteArray::fromStdString(conexao_));
-        pcsc_->DefineLeitores({kLeitor});
+        pcsc_->SetReaders({kLeitor});
         // GET DATA answers the demo card's identifier and 90 00
-        pcsc_->DefineResposta([](const std::string& comando) -> std::string {
+        pcsc_->SetAnswer([](const std::string& comando) -> std::string {
             if (comando != std::string("\xFF\xCA\x00\x00\x00", 5))
                 return std::string("\x6D\x00", 2);
             return std::string("\x04\xA1\xB2\xC3\xD4\xE5\xF6\x90\x00", 9);
@@ -134,7 +134,7 @@ protected:
     }
 
     std::string conexao_;
-    std::shared_ptr<zel::teste::PcscFalso> pcsc_ = std::make_shared<zel::teste::PcscFalso>();
+    std::shared_ptr<zel::test::FakePcsc> pcsc_ = std::make_shared<zel::test::FakePcsc>();
     std::shared_ptr<Pkg_Wbn00738::PcscBackend> anteriorPcsc_;
     Pkg_Wbn00738::TPesquisa pesquisaAnterior_;
     std::vector<int> listas_; // the rows of each list shown
@@ -195,9 +195,9 @@ TEST_P(CartaoRede, card_lookup_across_a_cut_link_takes_esc_then_shows_its_messag
     std::optional<rede::Corte> corte;
     std::string valor;
     if (sessaoAberta) {
-        EXPECT_TRUE(chamaComanda(valor, [&](QWidget*) { pcsc_->ColocaCartao(kLeitor); }, false, prazo()));
+        EXPECT_TRUE(chamaComanda(valor, [&](QWidget*) { pcsc_->LayCard(kLeitor); }, false, prazo()));
         EXPECT_EQ(valor, "7");
-        pcsc_->RetiraCartao(kLeitor);
+        pcsc_->RemoveCard(kLeitor);
     }
     corte.emplace(1);
     valor.clear();
@@ -206,28 +206,28 @@ TEST_P(CartaoRede, card_lookup_across_a_cut_link_takes_esc_then_shows_its_messag
         [&](QWidget* w) {
             auto& d = privado(*frmTecladoGenerico);
             // Esc on the pending lookup: at once, the display cleared of the card
-            pcsc_->ColocaCartao(kLeitor);
+            pcsc_->LayCard(kLeitor);
             ASSERT_TRUE(esperaAte([&] { return d.consultando(); }, prazo())) << "the lookup did not start";
             QTest::keyClick(w, Qt::Key_4); // dropped
             escAtende("5", w);
             EXPECT_FALSE(d.consultando());
             EXPECT_FALSE(boMifare);
-            pcsc_->RetiraCartao(kLeitor);
+            pcsc_->RemoveCard(kLeitor);
             QTest::keyClick(w, Qt::Key_Backspace);
             ASSERT_EQ(d.display(), "");
             // left to run out: one message within the deadline
             const auto t = Relogio::now();
-            pcsc_->ColocaCartao(kLeitor);
+            pcsc_->LayCard(kLeitor);
             mensagemNoPrazo(t);
             EXPECT_EQ(d.display(), "") << "a failed lookup clears the display";
             EXPECT_FALSE(d.fechando());
             // the link back, the card laid again: its comanda confirms
             corte->religa();
             mensagens_.limpa();
-            pcsc_->RetiraCartao(kLeitor);
+            pcsc_->RemoveCard(kLeitor);
             QTest::keyClick(w, Qt::Key_3); // typed while no call is pending: taken
             EXPECT_EQ(d.display(), "3");
-            pcsc_->ColocaCartao(kLeitor);
+            pcsc_->LayCard(kLeitor);
         },
         false, 3 * prazo());
     EXPECT_TRUE(ok);

@@ -13,7 +13,7 @@
 //
 // Answers: FF CA 00 00 00 (GET DATA, the identifier) gets the identifier and
 // 90 00, any other APDU 6D 00. Instead of the identifier the card can give a
-// fixed answer, an empty one, or garbage (CartaoVirtual::kLixo, no status
+// fixed answer, an empty one, or garbage (VirtualCard::kGarbage, no status
 // word), or never answer at all: it then holds the command until it is taken
 // away, as a card that went dead in the field keeps the reader waiting.
 //
@@ -31,11 +31,11 @@
 //
 // Use in a test (pcscd and vpcd already up, see scripts/lib/pcscd.sh):
 //
-//     zel::teste::CartaoVirtual cartao(zel::teste::CartaoVirtual::ComUid("04A1B2C3D4E5F6"));
-//     cartao.Coloca();                      // returns at once
-//     ASSERT_TRUE(cartao.EsperaLeitor(5s)); // vpcd has asked for the ATR
+//     zel::test::VirtualCard card(zel::test::VirtualCard::WithUid("04A1B2C3D4E5F6"));
+//     card.Lay();                           // returns at once
+//     ASSERT_TRUE(card.WaitForReader(5s));  // vpcd has asked for the ATR
 //     ...                                   // the reader reports the card
-//     cartao.Retira();                      // or let the destructor do it
+//     card.Remove();                        // or let the destructor do it
 //
 // The program cartao_virtual wraps this class for scripts and end-to-end
 // tests. Only one card can lie on a vpcd slot: tests that use one take the
@@ -50,96 +50,96 @@
 #include <thread>
 #include <vector>
 
-namespace zel::teste {
+namespace zel::test {
 
-class CartaoVirtual {
+class VirtualCard {
 public:
-    enum class Resposta {
-        Identificador, // the identifier and 90 00
-        Dada,          // Opcoes::dada, byte for byte
-        Vazia,         // nothing
-        Lixo,          // kLixo
-        Nenhuma,       // never: the command is held until the card is taken away
+    enum class Answer {
+        Identifier, // the identifier and 90 00
+        Given,      // Options::given, byte for byte
+        Empty,      // nothing
+        Garbage,    // kGarbage
+        Mute,       // never: the command is held until the card is taken away
     };
 
-    struct Opcoes {
+    struct Options {
         std::string uid; // the identifier's bytes
-        std::uint16_t porta = 35963;
-        Resposta resposta = Resposta::Identificador;
-        std::string dada;
+        std::uint16_t port = 35963;
+        Answer answer = Answer::Identifier;
+        std::string given;
         // Waited before each APDU's answer (not the ATR's: vpcd would take
         // a slow ATR for a card gone).
-        std::chrono::milliseconds atraso{0};
+        std::chrono::milliseconds delay{0};
         // Comes back (connects again) when the reader dropped it, as when
         // pcscd is restarted; off, the card stays away.
-        bool volta = true;
+        bool comesBack = true;
         // Refuses commands until powered on or reset, as a real card does.
-        bool exigeEnergia = true;
+        bool needsPower = true;
     };
 
     // Bytes that are no answer a card gives: no status word at the end.
-    static const std::string kLixo;
+    static const std::string kGarbage;
     // A contactless storage card's ATR as a PC/SC reader builds it (T=0 and
     // T=1 offered, with its check byte).
     static const std::string& Atr();
 
     // Hex text to bytes: pairs of hex digits, spaces and colons ignored.
     // Throws std::invalid_argument with what is wrong.
-    static std::string DeHex(std::string_view hex);
-    static std::string ParaHex(std::string_view bytes);
-    static Opcoes ComUid(std::string_view uidHex, std::uint16_t porta = 35963);
+    static std::string FromHex(std::string_view hex);
+    static std::string ToHex(std::string_view bytes);
+    static Options WithUid(std::string_view uidHex, std::uint16_t port = 35963);
 
     // Throws std::invalid_argument for an answer vpcd cannot carry.
-    explicit CartaoVirtual(Opcoes opcoes);
-    ~CartaoVirtual(); // takes the card away
-    CartaoVirtual(const CartaoVirtual&) = delete;
-    CartaoVirtual& operator=(const CartaoVirtual&) = delete;
+    explicit VirtualCard(Options options);
+    ~VirtualCard(); // takes the card away
+    VirtualCard(const VirtualCard&) = delete;
+    VirtualCard& operator=(const VirtualCard&) = delete;
 
     // Lays the card: starts connecting to vpcd, returns at once. Laying a
     // card that lies does nothing. Throws std::system_error when the thread
     // or its wake-up channel cannot be made.
-    void Coloca();
+    void Lay();
     // Takes the card away: closes the socket, joins. Safe to call twice.
-    void Retira();
+    void Remove();
 
     // True while connected to vpcd.
-    bool Conectado() const;
+    bool Connected() const;
     // Waits until vpcd asked this card for its ATR since it was laid (or
     // came back): the reader then reports it present.
-    bool EsperaLeitor(std::chrono::milliseconds limite) const;
+    bool WaitForReader(std::chrono::milliseconds limit) const;
     // The APDUs received so far, in order.
-    std::vector<std::string> Comandos() const;
+    std::vector<std::string> Commands() const;
     // The control codes received so far, in order (the ATR's 4 left out).
-    std::vector<int> Controles() const;
+    std::vector<int> Controls() const;
     // APDUs refused because the card had not been powered.
-    int Recusas() const;
+    int Refusals() const;
 
-    // Takes this card away and lays `outra` at once, well within pcscd's
+    // Takes this card away and lays `other` at once, well within pcscd's
     // presence poll: the reader takes the new card for this one.
-    void TrocaPor(CartaoVirtual& outra);
+    void SwapFor(VirtualCard& other);
 
     // The answer to one APDU, as the card gives it.
-    std::string Responde(std::string_view apdu) const;
+    std::string Respond(std::string_view apdu) const;
 
 private:
-    void executa();
+    void run();
     bool serve(int sock);
-    bool recebe(int sock, void* buffer, std::size_t tamanho);
-    bool envia(int sock, std::string_view payload);
+    bool receive(int sock, void* buffer, std::size_t length);
+    bool sendMessage(int sock, std::string_view payload);
     // False when woken to stop.
-    bool espera(std::chrono::milliseconds tempo);
+    bool waitFor(std::chrono::milliseconds duration);
 
-    const Opcoes opcoes_;
-    int acorda_ = -1; // eventfd that ends the thread's waits
+    const Options options_;
+    int wake_ = -1; // eventfd that ends the thread's waits
     std::thread thread_;
-    std::atomic<bool> parar_{false};
-    std::atomic<bool> conectado_{false};
-    std::atomic<bool> atrPedido_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> atrAsked_{false};
     mutable std::mutex mutex_;
-    std::vector<std::string> comandos_;
-    std::vector<int> controles_;
-    int recusas_ = 0;
-    bool energizado_ = false; // the card's thread's own
+    std::vector<std::string> commands_;
+    std::vector<int> controls_;
+    int refusals_ = 0;
+    bool powered_ = false; // the card's thread's own
 };
 
-} // namespace zel::teste
+} // namespace zel::test

@@ -23,7 +23,7 @@ namespace {
 
 // The error text of a call that must raise.
 template <class F>
-std::string erroDe(F&& f) {
+std::string errorOf(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -43,22 +43,22 @@ TEST(connection_string, keys_any_case_values_trimmed_or_quoted) {
     EXPECT_EQ(cs.value(QStringLiteral("Port")), QStringLiteral("5433"));
     EXPECT_FALSE(cs.value(QStringLiteral("Database")));
     // written back and read again, it says the same
-    const auto volta = ConnectionString::parse(cs.toString());
-    EXPECT_EQ(volta.pairs(), cs.pairs());
+    const auto back = ConnectionString::parse(cs.toString());
+    EXPECT_EQ(back.pairs(), cs.pairs());
     EXPECT_EQ(cs.secrets(), QStringList{QStringLiteral("a;b=\"c\"")});
 }
 
 TEST(connection_string, errors_name_the_item_never_its_text) {
-    struct Caso {
-        const char* texto;
-        const char* diz;
+    struct Case {
+        const char* text;
+        const char* says;
     };
-    for (const Caso& c : {Caso{"Provider=SQLite;Password=ab;cdsecret", "item 3 has no \"=\""},
-                          Caso{"Password=\"cdsecret", "item 1 has an unterminated quote"},
-                          Caso{"Password=\"x\"cdsecret", "item 1 has text after its closing quote"},
-                          Caso{"=cdsecret", "item 1 has no key"}}) {
-        const std::string e = erroDe([&] { ConnectionString::parse(QString::fromLatin1(c.texto)); });
-        EXPECT_NE(e.find(c.diz), std::string::npos) << c.texto << " -> " << e;
+    for (const Case& c : {Case{"Provider=SQLite;Password=ab;cdsecret", "item 3 has no \"=\""},
+                          Case{"Password=\"cdsecret", "item 1 has an unterminated quote"},
+                          Case{"Password=\"x\"cdsecret", "item 1 has text after its closing quote"},
+                          Case{"=cdsecret", "item 1 has no key"}}) {
+        const std::string e = errorOf([&] { ConnectionString::parse(QString::fromLatin1(c.text)); });
+        EXPECT_NE(e.find(c.says), std::string::npos) << c.text << " -> " << e;
         EXPECT_EQ(e.find("cdsecret"), std::string::npos) << e;
     }
 }
@@ -68,33 +68,33 @@ TEST(connection_string, secrets_are_scrubbed) {
               QStringLiteral("login zel/*** failed, *** again"));
 }
 
-class Pasta : public ::testing::Test {
+class Folder : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    QString caminho(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
-    void cria(const char* nome, const QByteArray& conteudo) const {
-        QFile f(caminho(nome));
+    QString pathOf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void createFile(const char* name, const QByteArray& contents) const {
+        QFile f(pathOf(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
+        f.write(contents);
     }
 };
 
-using provider_table = Pasta;
+using provider_table = Folder;
 
 TEST_F(provider_table, sqlite_reads_an_existing_file_only) {
-    const std::string e = erroDe([&] {
+    const std::string e = errorOf([&] {
         ProviderTable::resolve(ConnectionString::parse(QStringLiteral("Provider=SQLite;Data Source=") +
-                                                       caminho("zel.db")),
+                                                       pathOf("zel.db")),
                                {}, ConnectMode::Read, {});
     });
-    EXPECT_NE(e.find(caminho("zel.db").toStdString() + ": the file does not exist"), std::string::npos) << e;
-    EXPECT_FALSE(QFile::exists(caminho("zel.db")));
+    EXPECT_NE(e.find(pathOf("zel.db").toStdString() + ": the file does not exist"), std::string::npos) << e;
+    EXPECT_FALSE(QFile::exists(pathOf("zel.db")));
 
-    cria("zel.db", {});
+    createFile("zel.db", {});
     const auto s = ProviderTable::resolve(ConnectionString::parse(QStringLiteral("provider=sqlite;data source=zel.db")),
                                           {}, ConnectMode::Read, dir.path());
     EXPECT_EQ(s.driver, QStringLiteral("QSQLITE"));
-    EXPECT_EQ(s.databaseName, caminho("zel.db")); // relative to the station folder
+    EXPECT_EQ(s.databaseName, pathOf("zel.db")); // relative to the station folder
     EXPECT_TRUE(s.options.contains(QStringLiteral("QSQLITE_OPEN_READONLY")));
     const auto w = ProviderTable::resolve(ConnectionString::parse(QStringLiteral("Provider=SQLite;Data Source=novo.db")),
                                           {}, ConnectMode::ReadWrite, dir.path());
@@ -102,8 +102,8 @@ TEST_F(provider_table, sqlite_reads_an_existing_file_only) {
 }
 
 TEST_F(provider_table, providers_and_their_keys) {
-    auto resolve = [](const char* texto, const char* padrao = "MSDAORA.1") {
-        return ProviderTable::resolve(ConnectionString::parse(QString::fromLatin1(texto)), QString::fromLatin1(padrao),
+    auto resolve = [](const char* text, const char* byDefault = "MSDAORA.1") {
+        return ProviderTable::resolve(ConnectionString::parse(QString::fromLatin1(text)), QString::fromLatin1(byDefault),
                                       ConnectMode::Read, {});
     };
     const auto pg = resolve("Provider=PostgreSQL;Data Source=db1:5433;Initial Catalog=zel;User ID=u;Password=segredo");
@@ -123,7 +123,7 @@ TEST_F(provider_table, providers_and_their_keys) {
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"))) {
         // The designed provider, named by no string: Oracle through ODBC.
-        const std::string e = erroDe([&] { resolve("Data Source=loja;User ID=u;Password=p"); });
+        const std::string e = errorOf([&] { resolve("Data Source=loja;User ID=u;Password=p"); });
         EXPECT_NE(e.find("MSDAORA.1"), std::string::npos) << e;
         EXPECT_NE(e.find("QOCI"), std::string::npos) << e;
         const auto ora = resolve("Provider=OraOLEDB.Oracle;Driver=Oracle 19 ODBC driver;Data Source=srv:1521/loja;"
@@ -136,24 +136,24 @@ TEST_F(provider_table, providers_and_their_keys) {
 }
 
 TEST_F(provider_table, bad_provider_or_keys_are_named) {
-    struct Caso {
-        const char* texto;
-        const char* diz;
+    struct Case {
+        const char* text;
+        const char* says;
     };
-    for (const Caso& c : {Caso{"Provider=SQLOLEDB;Data Source=x", "unknown database provider \"SQLOLEDB\""},
-                          Caso{"Provider=SQLite", "names no Data Source"},
-                          Caso{"Provider=PostgreSQL;Port=abc", "Port \"abc\""},
-                          Caso{"Provider=PostgreSQL;Port=70000", "Port \"70000\""},
-                          Caso{"Provider=PostgreSQL;Connect Timeout=soon", "Connect Timeout \"soon\""},
-                          Caso{"Provider=MSDASQL", "holds no ODBC connection string"}}) {
-        const std::string e = erroDe([&] {
-            ProviderTable::resolve(ConnectionString::parse(QString::fromLatin1(c.texto)), {}, ConnectMode::Read, {});
+    for (const Case& c : {Case{"Provider=SQLOLEDB;Data Source=x", "unknown database provider \"SQLOLEDB\""},
+                          Case{"Provider=SQLite", "names no Data Source"},
+                          Case{"Provider=PostgreSQL;Port=abc", "Port \"abc\""},
+                          Case{"Provider=PostgreSQL;Port=70000", "Port \"70000\""},
+                          Case{"Provider=PostgreSQL;Connect Timeout=soon", "Connect Timeout \"soon\""},
+                          Case{"Provider=MSDASQL", "holds no ODBC connection string"}}) {
+        const std::string e = errorOf([&] {
+            ProviderTable::resolve(ConnectionString::parse(QString::fromLatin1(c.text)), {}, ConnectMode::Read, {});
         });
-        EXPECT_NE(e.find(c.diz), std::string::npos) << c.texto << " -> " << e;
+        EXPECT_NE(e.find(c.says), std::string::npos) << c.text << " -> " << e;
     }
 }
 
-class string_conex : public Pasta {
+class connection_setting : public Folder {
 protected:
     void SetUp() override {
         qputenv("ZEL_DIR_ESTACAO", dir.path().toUtf8());
@@ -165,11 +165,11 @@ protected:
     }
 };
 
-TEST_F(string_conex, environment_then_file_then_embedded_database) {
-    const std::string padrao = dll::GetStringConexZel("");
-    EXPECT_EQ(padrao, "Provider=SQLite;Data Source=\"" + caminho("zel.db").toStdString() + "\"");
+TEST_F(connection_setting, environment_then_file_then_embedded_database) {
+    const std::string byDefault = dll::GetStringConexZel("");
+    EXPECT_EQ(byDefault, "Provider=SQLite;Data Source=\"" + pathOf("zel.db").toStdString() + "\"");
 
-    cria("conexao.ini", "Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9\r\nsecond line\r\n");
+    createFile("conexao.ini", "Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9\r\nsecond line\r\n");
     // The setting's own bytes: UTF-8, read as UTF-8.
     EXPECT_EQ(dll::GetStringConexZel(""), "Provider=PostgreSQL;Host=db;User ID=Jos\xC3\xA9");
     EXPECT_EQ(zel::externalText(dll::GetStringConexZel("")),
@@ -179,24 +179,24 @@ TEST_F(string_conex, environment_then_file_then_embedded_database) {
     EXPECT_EQ(dll::GetStringConexZel(""), "Provider=SQLite;Data Source=/x/y.db");
 }
 
-TEST_F(string_conex, empty_file_or_unknown_name_is_an_error) {
-    cria("conexao.ini", "\r\n");
-    const std::string e = erroDe([] { dll::GetStringConexZel(""); });
-    EXPECT_NE(e.find(caminho("conexao.ini").toStdString()), std::string::npos) << e;
-    EXPECT_NE(erroDe([] { dll::GetStringConexZel("outra"); }).find("\"outra\""), std::string::npos);
+TEST_F(connection_setting, empty_file_or_unknown_name_is_an_error) {
+    createFile("conexao.ini", "\r\n");
+    const std::string e = errorOf([] { dll::GetStringConexZel(""); });
+    EXPECT_NE(e.find(pathOf("conexao.ini").toStdString()), std::string::npos) << e;
+    EXPECT_NE(errorOf([] { dll::GetStringConexZel("outra"); }).find("\"outra\""), std::string::npos);
 }
 
-TEST_F(string_conex, default_database_missing_is_named_and_never_created) {
+TEST_F(connection_setting, default_database_missing_is_named_and_never_created) {
     zel::TADOConnection c;
     c.ConnectionString = zel::externalText(dll::GetStringConexZel(""));
-    const std::string e = erroDe([&] { c.Open(); });
-    EXPECT_NE(e.find(caminho("zel.db").toStdString()), std::string::npos) << e;
+    const std::string e = errorOf([&] { c.Open(); });
+    EXPECT_NE(e.find(pathOf("zel.db").toStdString()), std::string::npos) << e;
     EXPECT_FALSE(c.Connected());
-    EXPECT_FALSE(QFile::exists(caminho("zel.db")));
+    EXPECT_FALSE(QFile::exists(pathOf("zel.db")));
 }
 
 // A SQLite file with one small table, written through a read-write connection.
-class sqlite_conexao : public Pasta {
+class sqlite_connection : public Folder {
 protected:
     void SetUp() override {
         zel::TADOConnection w;
@@ -207,8 +207,8 @@ protected:
         w.Execute(QStringLiteral("INSERT INTO T VALUES (1, 'res1', 1.5), (2, 'RES1', NULL), (3, 'a''b', 2), "
                                  "(4, 'Jo\u00E3o', 3)"));
     }
-    QString cs() const { return QStringLiteral("Provider=SQLite;Data Source=") + caminho("t.db"); }
-    std::unique_ptr<zel::TADOConnection> leitura() const {
+    QString cs() const { return QStringLiteral("Provider=SQLite;Data Source=") + pathOf("t.db"); }
+    std::unique_ptr<zel::TADOConnection> readOnlyConnection() const {
         auto c = std::make_unique<zel::TADOConnection>();
         c->setObjectName(QStringLiteral("adcTeste"));
         c->ConnectionString = cs();
@@ -218,8 +218,8 @@ protected:
     }
 };
 
-TEST_F(sqlite_conexao, session_makes_like_case_sensitive) {
-    auto c = leitura();
+TEST_F(sqlite_connection, session_makes_like_case_sensitive) {
+    auto c = readOnlyConnection();
     zel::TADOQuery q;
     q.SetConnection(c.get());
     q.SetSQL({QStringLiteral("SELECT DS FROM T WHERE DS NOT LIKE 'RES_%' ORDER BY ID")});
@@ -230,15 +230,15 @@ TEST_F(sqlite_conexao, session_makes_like_case_sensitive) {
     EXPECT_EQ(ds, (std::vector<QString>{QStringLiteral("res1"), QStringLiteral("a'b"), QString::fromUtf8("João")}));
 }
 
-TEST_F(sqlite_conexao, module_connection_is_read_only_and_survives_a_refused_write) {
-    auto c = leitura();
-    const std::string e = erroDe([&] { c->Execute(QStringLiteral("DELETE FROM T")); });
+TEST_F(sqlite_connection, module_connection_is_read_only_and_survives_a_refused_write) {
+    auto c = readOnlyConnection();
+    const std::string e = errorOf([&] { c->Execute(QStringLiteral("DELETE FROM T")); });
     EXPECT_NE(e.find("adcTeste"), std::string::npos) << e;
     EXPECT_TRUE(c->Connected()); // the statement failed, not the session
 }
 
-TEST_F(sqlite_conexao, parameters_are_bound_whole_and_colons_in_text_stay) {
-    auto c = leitura();
+TEST_F(sqlite_connection, parameters_are_bound_whole_and_colons_in_text_stay) {
+    auto c = readOnlyConnection();
     zel::TADOQuery q;
     q.SetConnection(c.get());
     q.SetSQL({QStringLiteral("SELECT ':NAO' AS A, ID, VR FROM T -- :NEM"),
@@ -267,7 +267,7 @@ TEST_F(sqlite_conexao, parameters_are_bound_whole_and_colons_in_text_stay) {
     EXPECT_EQ(q.FieldByName(u"ID").toInt(), 4);
 }
 
-TEST_F(sqlite_conexao, failed_session_setup_leaves_the_connection_closed) {
+TEST_F(sqlite_connection, failed_session_setup_leaves_the_connection_closed) {
     zel::TADOConnection c;
     c.ConnectionString = cs();
     c.AfterConnect = [&](QObject*) { c.Execute(QStringLiteral("PRAGMA nonsense(")); };
@@ -275,7 +275,7 @@ TEST_F(sqlite_conexao, failed_session_setup_leaves_the_connection_closed) {
     EXPECT_FALSE(c.Connected());
 }
 
-TEST_F(sqlite_conexao, exception_message_masks_the_password) {
+TEST_F(sqlite_connection, exception_message_masks_the_password) {
     zel::TADOConnection c;
     c.ConnectionString = cs() + QStringLiteral(";Password=hunter2");
     const zel::Exception e("login as zel/hunter2 refused");
@@ -283,14 +283,14 @@ TEST_F(sqlite_conexao, exception_message_masks_the_password) {
     EXPECT_EQ(dll::ADOExceptionMessage(e, &c, "getConsComan"), "getConsComan: login as zel/*** refused");
 }
 
-TEST_F(sqlite_conexao, each_connection_has_its_own_name_and_lets_it_go) {
-    auto a = leitura();
-    auto b = leitura();
+TEST_F(sqlite_connection, each_connection_has_its_own_name_and_lets_it_go) {
+    auto a = readOnlyConnection();
+    auto b = readOnlyConnection();
     EXPECT_NE(a->database().connectionName(), b->database().connectionName());
-    const QString nome = a->database().connectionName();
-    EXPECT_TRUE(QSqlDatabase::contains(nome));
+    const QString name = a->database().connectionName();
+    EXPECT_TRUE(QSqlDatabase::contains(name));
     a->Close();
-    EXPECT_FALSE(QSqlDatabase::contains(nome));
+    EXPECT_FALSE(QSqlDatabase::contains(name));
     EXPECT_FALSE(dll::TryConnect(nullptr));
 }
 
