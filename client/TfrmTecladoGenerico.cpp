@@ -76,9 +76,11 @@ void TfrmTecladoGenerico::FormCreate(QObject*) { dll::Trad(this); }
 void TfrmTecladoGenericoPrivado::ligaEventos() {
     auto liga = [this](dll::TBlendedBitBtn* b, void (TfrmTecladoGenerico::*handler)(QObject*)) {
         QObject::connect(b, &QAbstractButton::clicked, q, [this, b, handler] {
-            // A tap while a database call is pending is dropped, never replayed.
-            if (!consultando())
-                despacha([&] { (q->*handler)(b); });
+            recebeEntrada([this, b, handler] {
+                // A tap while a database call is pending is dropped, never replayed.
+                if (!consultando())
+                    despacha([this, b, handler] { (q->*handler)(b); });
+            });
         });
     };
     for (auto* b : {q->sbt0, q->sbt1, q->sbt2, q->sbt3, q->sbt4, q->sbt5, q->sbt6, q->sbt7, q->sbt8,
@@ -98,6 +100,7 @@ void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao)
     // after the current event: input queued behind it is not acted on.
     if (fechando_)
         return;
+    ++despachando_;
     try {
         operacao();
     } catch (const zel::EAbort&) {
@@ -118,6 +121,26 @@ void TfrmTecladoGenericoPrivado::despacha(const std::function<void()>& operacao)
         } catch (...) {
         }
     }
+    --despachando_;
+    if (despachando_ > 0 || retomando_)
+        return;
+    retomando_ = true;
+    while (!retidas_.empty() && !fechando_) {
+        const std::function<void()> entrada = std::move(retidas_.front());
+        retidas_.pop_front();
+        entrada();
+    }
+    // Input queued behind a close is not acted on.
+    retidas_.clear();
+    retomando_ = false;
+}
+
+void TfrmTecladoGenericoPrivado::recebeEntrada(std::function<void()> entrada) {
+    if (despachando_ > 0 || retomando_) {
+        retidas_.push_back(std::move(entrada));
+        return;
+    }
+    entrada();
 }
 
 void TfrmTecladoGenericoPrivado::mostra(const std::string& texto, int tipo,
@@ -148,28 +171,30 @@ bool TfrmTecladoGenerico::event(QEvent* e) {
 void TfrmTecladoGenerico::keyPressEvent(QKeyEvent* e) {
     e->accept();
     const Word vk = codigoVirtual(*e);
-    // While a database call is pending Esc abandons it and every other key
-    // is dropped, never replayed.
-    if (d->consultando()) {
-        if (vk == VK_ESCAPE)
-            d->abandonaConsulta();
-        return;
-    }
     const TShiftState shift = estadoShift(*e);
     const char c = caractereDigitado(*e);
     // Captured by value, widest first: sixteen bytes, which std::function
     // keeps without allocating, once a keystroke.
-    d->despacha([this, shift, vk, c] {
-        Word key = vk;
-        if (vk != 0) {
-            FormKeyDown(this, key, shift);
-            if (key == 0)
-                return; // swallowed
-        }
-        if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || c == 0 || d->fechando())
+    d->recebeEntrada([this, shift, vk, c] {
+        // While a database call is pending Esc abandons it and every other
+        // key is dropped, never replayed.
+        if (d->consultando()) {
+            if (vk == VK_ESCAPE)
+                d->abandonaConsulta();
             return;
-        char k = c;
-        FormKeyPress(this, k);
+        }
+        d->despacha([this, shift, vk, c] {
+            Word key = vk;
+            if (vk != 0) {
+                FormKeyDown(this, key, shift);
+                if (key == 0)
+                    return; // swallowed
+            }
+            if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || c == 0 || d->fechando())
+                return;
+            char k = c;
+            FormKeyPress(this, k);
+        });
     });
 }
 

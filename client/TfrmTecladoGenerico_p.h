@@ -11,6 +11,7 @@
 
 #include "host/dll/Aparencia.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +70,13 @@ public:
     // Runs an operation from the event loop: the silent abort is swallowed,
     // any other error shown with its own text; nothing escapes into Qt.
     void despacha(const std::function<void()>& operacao);
+    // Takes the operator's input (a key, a tap). Qt delivers input queued
+    // behind the key that closed a message box, the list or the keyboard
+    // before that window's modal loop has returned, while the handler that
+    // opened it is still running: such input waits for that handler to end
+    // and is then taken in the order it came. Taken at once, a digit typed
+    // right after a refusal's message would be cleared by the refusal.
+    void recebeEntrada(std::function<void()> entrada);
 
     const TCamposTeclado campos() const;
     const std::string& display() const { return entrada->display(); }
@@ -159,6 +167,9 @@ private:
     dll::TamanhosDoForm tamanhos_; // the design's fixed size, whatever a host's style sheet says
     bool fechando_ = false;
     bool abandonado_ = false;
+    int despachando_ = 0;        // handlers running, nested ones included
+    bool retomando_ = false;     // the held input being taken
+    std::deque<std::function<void()>> retidas_; // input that came while a handler ran
     bool mifare_ = false;
     bool cartaoSuspenso_ = false;
 

@@ -3,6 +3,12 @@
 
 #include "TecladoTeste.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <utility>
+
 using namespace Cli_Vmk00461;
 
 namespace {
@@ -122,4 +128,42 @@ TEST_F(TecladoTeste, alphanumeric_letters_fail_the_number_check_in_plain_entry) 
     digita("{ALT+T}{ENTER}");
     ASSERT_EQ(mensagens_.textos(), std::vector<std::string>{kInvalido});
     EXPECT_EQ(display(), "");
+}
+
+// On a busy station the Enter that closes a refusal's message and the digit
+// typed right after it reach Qt together: the digit is delivered to the
+// keypad before the box's modal loop has returned, while the refusal is
+// still on its way to clearing the display. The digit is what the operator
+// typed after reading the message, and it stays.
+TEST_F(TecladoTeste, a_digit_typed_as_the_refusal_message_closes_is_kept) {
+    const std::pair<const char*, std::string> casos[] = {{"empty", ""}, {"not a number", "abc"}};
+    for (const auto& [nome, info] : casos) {
+        SCOPED_TRACE(nome);
+        // The real message box, with its own modal loop.
+        const dll::ApresentadorMensagem gravador = dll::DefineApresentadorMensagem({});
+        Abertura a;
+        a.info = info;
+        auto& d = abre(a);
+        bool postado = false;
+        QTimer vigia;
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* caixa = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (postado || !caixa || caixa == &d)
+                return;
+            postado = true;
+            QCoreApplication::postEvent(caixa, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(&d, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier,
+                                                          QStringLiteral("5")));
+        });
+        vigia.start();
+        digita("{ENTER}");
+        vigia.stop();
+        dll::DefineApresentadorMensagem(gravador);
+        ASSERT_TRUE(postado) << "no message box opened";
+        EXPECT_EQ(display(), "5");
+        digita("{ENTER}");
+        EXPECT_TRUE(privado(dlg()).fechando());
+        EXPECT_EQ(campos().stValor, "5");
+    }
 }
