@@ -111,6 +111,8 @@ Argumentos leArgumentos(int argc, const char* const* argv) {
                 falha("--screenshot needs a file path");
         } else if (opcao == "--tempo")
             a.tempoMs = segundosEmMs(opcao, valor());
+        else if (opcao == "--avisa-foco")
+            semValor(a.avisaFoco);
         else if (opcao == "--help" || opcao == "-h")
             semValor(a.ajuda);
         else if (opcao == "--version")
@@ -153,6 +155,9 @@ std::string textoUso() {
            "                      {CLICK:NAME} {WAIT:MS} {SHOT}, {{} and {}} for braces\n"
            "  --screenshot FILE   save the keypad as PNG once shown, and at {SHOT}\n"
            "  --tempo S           give up after S seconds (exit status 3)\n"
+           "  --avisa-foco        print \"teclado: keyboard focus\" on standard error\n"
+           "                      when the keypad first takes the keyboard, for a\n"
+           "                      script that types real keys\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }

@@ -26,6 +26,7 @@ struct Argumentos {
     std::vector<PassoRoteiro> teclas;
     std::string screenshot; // a file path, as given
     std::optional<int> tempoMs;
+    bool avisaFoco = false; // a line on standard error when the keypad takes the keyboard
     bool ajuda = false;
     bool versao = false;
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,22 @@ struct Roteiro {
     std::vector<teclado::PassoRoteiro> teclas;
     QString screenshot;
     std::optional<int> tempoMs;
+    bool avisaFoco = false;
 };
 Roteiro roteiro;
+
+// A script typing real keys must know when they reach the keypad: a key
+// typed before has nowhere to go, and one typed again after a slow answer
+// would be one too many.
+void avisaFoco() {
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* w) {
+        static bool avisado = false;
+        if (!w || avisado)
+            return;
+        avisado = true;
+        std::cerr << "teclado: keyboard focus" << std::endl;
+    });
+}
 
 // The module makes the application, as it does for a host that is not a
 // Qt program, after checking that the platform asked for can start: made
@@ -68,6 +83,8 @@ Roteiro roteiro;
 void aoCriarAplicacao() {
     auto* condutor = new teclado::Condutor(roteiro.teclas, roteiro.screenshot, qApp);
     condutor->inicia();
+    if (roteiro.avisaFoco)
+        avisaFoco();
     if (roteiro.tempoMs) {
         const int ms = *roteiro.tempoMs;
         QTimer::singleShot(ms, qApp, [ms] { tempoEsgotado(ms); });
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     }
     dll::DefineObservadorMensagem(registraMensagem);
 
-    roteiro = {a.teclas, QFile::decodeName(a.screenshot.c_str()), a.tempoMs};
+    roteiro = {a.teclas, QFile::decodeName(a.screenshot.c_str()), a.tempoMs, a.avisaFoco};
     qAddPreRoutine(aoCriarAplicacao);
 
     std::string valor;

@@ -103,7 +103,7 @@ roda_real() { # NAME MODE KEYS... -- LINES...
     local out=$dir/$nome.out err=$dir/$nome.err
     : >"$err"; chmod 666 "$err"
     wayland_cliente env ZEL_DIR_ESTACAO="$estacao" QT_QPA_PLATFORM=wayland \
-        timeout 60 "$prefixo/bin/teclado" "${argumentos[@]}" --tempo 30 >"$out" 2>>"$err" &
+        timeout 90 "$prefixo/bin/teclado" "${argumentos[@]}" --tempo 60 --avisa-foco >"$out" 2>>"$err" &
     pid=$!
     if ! "pronto_$modo" "$pid" "$err"; then
         falha "$nome: the keypad never took the keyboard"
@@ -117,15 +117,22 @@ roda_real() { # NAME MODE KEYS... -- LINES...
     confere "$nome" "$rc" 0 "$out" "$err" "$@"
 }
 
-# xdotool: Enter until the message box says the keypad took it; then the
-# Enter that closes the box comes first. Each Enter is given 3 s to show the
-# box before the next is typed (a box slow to show on a busy machine must
-# not be closed by a second Enter); only a key lost before the keypad had
-# the keyboard is typed again.
+# xdotool: once the keypad says it has the keyboard (--avisa-foco), one
+# Enter, which brings the message box; then the Enter that closes the box
+# comes first. Only an Enter that brought no box in 20 s is typed again: one
+# typed after an answer merely slow (a busy machine) would close the box
+# and leave the keys that follow one box short.
 pronto_xdotool() { # PID ERR
-    for _ in $(seq 9); do
+    local _
+    for _ in $(seq 1200); do
+        grep -q '^teclado: keyboard focus$' "$2" && break
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    grep -q '^teclado: keyboard focus$' "$2" || return 1
+    for _ in 1 2 3; do
         xdotool key Return
-        for _ in $(seq 60); do
+        for _ in $(seq 400); do
             grep -q '^mensagem: ' "$2" && return 0
             kill -0 "$1" 2>/dev/null || return 1
             sleep 0.05
