@@ -16,15 +16,38 @@ fim() {
   rm -rf "$dir"
 }
 trap fim EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$dir/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
+# Xvfb's display is taken once a client gets an answer from it: on a busy
+# machine one was seen to name its display and then refuse clients. Such a
+# server is stopped and another started, three times at most.
+inicia_xvfb() {
+  rm -f "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$dir/display" ] || return 1
+  export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+  for _ in $(seq 100); do
+    xprop -root -display "$DISPLAY" >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+for tentativa in 1 2 3; do
+  inicia_xvfb && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+  if [ "$tentativa" -eq 3 ]; then
+    echo "com_x.sh: Xvfb did not start or does not answer on ${DISPLAY:-its display}:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
 done
-[ -s "$dir/display" ] || { echo "com_x.sh: Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$dir/display")"
 export QT_QPA_PLATFORM=xcb
 if [ "${ZEL_SEM_WM:-0}" != 1 ]; then
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
