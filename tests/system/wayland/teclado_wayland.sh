@@ -157,11 +157,13 @@ digita_xdotool() {
     ((${#teclas[@]} == 0)) || xdotool key --delay 15 "${teclas[@]}"
 }
 
-# wtype: each run is a virtual keyboard of its own, and sway sends the
-# client its keyboard only with its first key: a key that does nothing (F24)
-# goes first, with a pause after it for the client to take the keyboard,
-# and the whole sequence is one run, once sway says the keypad (titled with
-# the header) has the focus.
+# wtype: each run is a virtual keyboard of its own, with a keymap of only
+# the keys it types, and sway sends the client that keymap with the run's
+# first key: a key that does nothing (F24) goes first, with a pause after it
+# for the client to take the keymap, and the whole sequence is one run, once
+# sway says the keypad (titled with the header) has the focus. A second run
+# would bring a keymap of its own, and keys typed before a busy client has
+# taken it are read with the first run's (seen: Escape and a digit lost).
 pronto_wtype() { # PID ERR
     for _ in $(seq 200); do
         wayland_cliente swaymsg -r -t get_tree 2>/dev/null | python3 -c '
@@ -175,12 +177,10 @@ sys.exit(0 if focado(json.load(sys.stdin)) else 1)' && return 0
     return 1
 }
 digita_wtype() {
-    local a=(-k F24 -s 150) t
+    local a=(-k F24 -s 500) t
     for t in Return Return "$@"; do
         case $t in
-            # a run of its own after the pause, its keyboard taken first as
-            # the first run's is
-            pausa) wayland_cliente wtype -d 15 "${a[@]}"; sleep 1; a=(-k F24 -s 150) ;;
+            pausa) a+=(-s 1000) ;;
             Return|Escape|Down|BackSpace) a+=(-k "$t") ;;
             alt+*) a+=(-M alt -k "${t#alt+}" -m alt) ;;
             *) a+=("$t") ;;
