@@ -139,9 +139,6 @@ int executaDentro(QDialog* d, QWidget* topo) {
     return resultado;
 }
 
-// The property that lets a put-off close through when it comes back.
-constexpr const char* kQuadroRespondido = "zelQuadroRespondido";
-
 // Waits for the compositor's answer to a dialog's last frame, then closes
 // the dialog. Qt delivers a window's update request only once no frame of
 // it is pending: its arrival means the plugin's event thread is done with
@@ -149,7 +146,7 @@ constexpr const char* kQuadroRespondido = "zelQuadroRespondido";
 class FechamentoAdiado : public QObject {
 public:
     FechamentoAdiado(QDialog* d, int resultado)
-        : QObject(d), dialogo_(d), janela_(d->windowHandle()), resultado_(resultado) {
+        : QObject(d), janela_(d->windowHandle()), resultado_(resultado) {
         setObjectName(QStringLiteral("fechamentoAdiado"));
         janela_->installEventFilter(this);
         qApp->installEventFilter(this);
@@ -157,14 +154,18 @@ public:
         janela_->requestUpdate();
     }
 
+    // Once concluded, the close it put off comes back through done() and
+    // goes on; it is deleted on the next turn of the loop.
+    bool concluido() const { return concluido_; }
+
 protected:
     bool eventFilter(QObject* alvo, QEvent* e) override {
         if (alvo == janela_ && e->type() == QEvent::UpdateRequest) {
             conclui();
             return true;
         }
-        if (entradaDoOperador(e->type()) && alvo->isWidgetType() && dialogo_
-            && static_cast<QWidget*>(alvo)->window() == dialogo_)
+        if (entradaDoOperador(e->type()) && alvo->isWidgetType()
+            && static_cast<QWidget*>(alvo)->window() == parent())
             return true;
         return QObject::eventFilter(alvo, e);
     }
@@ -177,17 +178,10 @@ private:
         qApp->removeEventFilter(this);
         if (janela_)
             janela_->removeEventFilter(this);
-        const QPointer<QDialog> d = dialogo_;
         deleteLater();
-        if (d) {
-            d->setProperty(kQuadroRespondido, true);
-            d->done(resultado_);
-            if (d) // a dialog may be deleted on its close
-                d->setProperty(kQuadroRespondido, QVariant());
-        }
+        static_cast<QDialog*>(parent())->done(resultado_);
     }
 
-    QPointer<QDialog> dialogo_;
     QPointer<QWindow> janela_;
     int resultado_;
     bool concluido_ = false;
@@ -232,11 +226,13 @@ bool SobWayland() {
 
 bool AdiaFechamento(QDialog* dialogo, int resultado) {
     if (!dialogo || !SobWayland() || !dialogo->isWindow() || !dialogo->isVisible()
-        || !dialogo->windowHandle() || dialogo->property(kQuadroRespondido).toBool())
+        || !dialogo->windowHandle())
         return false;
     // A second close while the first waits keeps the first's result.
-    if (!dialogo->findChild<QObject*>(QStringLiteral("fechamentoAdiado"), Qt::FindDirectChildrenOnly))
-        new FechamentoAdiado(dialogo, resultado);
+    if (auto* espera = dialogo->findChild<QObject*>(QStringLiteral("fechamentoAdiado"),
+                                                    Qt::FindDirectChildrenOnly))
+        return !static_cast<FechamentoAdiado*>(espera)->concluido();
+    new FechamentoAdiado(dialogo, resultado);
     return true;
 }
 
