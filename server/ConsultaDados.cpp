@@ -11,7 +11,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QEventLoop>
+#include <condition_variable>
+#include <future>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace Srv_Vmk00461 {
@@ -23,13 +27,27 @@ ConsultaPendente::~ConsultaPendente() = default;
 namespace fio {
 namespace {
 
+// Shared with the thread, which may outlive the unit when a driver holds it.
+struct FimDoLaco {
+    std::mutex m;
+    std::condition_variable cv;
+    bool acabou = false;
+};
+
 class Fio {
 public:
     std::mutex m;
-    QThread* thread = nullptr;
+    // The loop runs on a system thread of our own, not on a QThread: Qt
+    // starts those detached, and a stop must be able to join it, so that
+    // none is half-way out (its thread-local state, OpenSSL's among it,
+    // being freed) when the process ends and the sanitizer builds' leak
+    // check stops every thread to read it.
+    std::thread sistema;
+    QThread* thread = nullptr;   // Qt's view of it
     QObject* executor = nullptr; // lives on the thread
     std::shared_ptr<zel::CallBound> emCurso; // the call the thread runs now
     bool parado = false;                     // stopped: no thread again
+    std::shared_ptr<FimDoLaco> fim;
 
     ~Fio() { para(); }
 };
@@ -37,6 +55,19 @@ public:
 Fio& fioGlobal() {
     static Fio f;
     return f;
+}
+
+void roda(std::shared_ptr<FimDoLaco> fim, std::promise<QThread*> pronto) {
+    pthread_setname_np(pthread_self(), "Srv_Vmk00461 da");
+    {
+        QEventLoop laco; // gives the thread its event dispatcher
+        QThread::currentThread()->setObjectName(QStringLiteral("Srv_Vmk00461 dados"));
+        pronto.set_value(QThread::currentThread());
+        laco.exec();
+    }
+    std::lock_guard l(fim->m);
+    fim->acabou = true;
+    fim->cv.notify_all();
 }
 
 } // namespace
@@ -48,11 +79,13 @@ QThread* thread() {
         // The catalogue is chosen on first use: here, before the thread
         // that also reads it exists.
         dll::TraduzQt("Srv_Vmk00461", "erro desconhecido");
-        f.thread = new QThread;
-        f.thread->setObjectName(QStringLiteral("Srv_Vmk00461 dados"));
+        std::promise<QThread*> pronto;
+        std::future<QThread*> qt = pronto.get_future();
+        f.fim = std::make_shared<FimDoLaco>();
+        f.sistema = std::thread(roda, f.fim, std::move(pronto));
+        f.thread = qt.get();
         f.executor = new QObject;
         f.executor->moveToThread(f.thread);
-        f.thread->start();
     }
     return f.thread;
 }
@@ -92,13 +125,13 @@ void para() {
     // the process as before. A thread still stuck in a driver is left to
     // the process's end rather than hang the host.
     t->quit();
-    if (t->wait(3000)) {
-        // wait() returns once the thread's loop has ended; its own end (the
-        // thread-local destructors, OpenSSL's per-thread state) follows on
-        // the system thread. A moment for it, so that no thread is half-way
-        // out when the process ends (and the leak check of the sanitizer
-        // builds stops every thread to read it).
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::unique_lock l(f.fim->m);
+    if (f.fim->cv.wait_for(l, std::chrono::seconds(3), [&] { return f.fim->acabou; })) {
+        l.unlock();
+        f.sistema.join();
+    } else {
+        l.unlock();
+        f.sistema.detach();
     }
 }
 
