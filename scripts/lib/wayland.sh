@@ -21,6 +21,9 @@
 
 _wayland_pids=()
 
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 _wayland_erro() { echo "wayland.sh: $*" >&2; }
 
 # An unprivileged user for the compositors that refuse root.
@@ -93,15 +96,8 @@ wayland_weston_x11() { # DIR
     done
     WAYLAND_USUARIO=
     _wayland_runtime "$dir" "" || return 1
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-    _wayland_pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$dir/display" ] && break
-        kill -0 "$!" 2>/dev/null || break
-        sleep 0.05
-    done
-    [ -s "$dir/display" ] || { _wayland_erro "Xvfb did not start:"; cat "$dir/xvfb.log" >&2; return 1; }
-    export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+    xvfb_inicia "$dir" || return 1
+    _wayland_pids+=("$XVFB_PID")
     export WAYLAND_DISPLAY=zel-weston-x11
     # The default shell, its close animation included: the keyboard comes
     # back to a window only when the one closed above it has faded out.
@@ -194,6 +190,7 @@ wayland_para() {
         wait "$p" 2>/dev/null || true
     done
     _wayland_pids=()
+    XVFB_PID=
     [ -z "$_wayland_lsan_copia" ] || rm -f "$_wayland_lsan_copia"
     _wayland_lsan_copia=
 }

@@ -115,12 +115,10 @@ cflags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags Pkg_Vmk00461 | se
   falha "the pkg-config host does not build"
 
 # A real X server of this test's own.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$trabalho/tela" 2>"$trabalho/xvfb.log" &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$trabalho/tela" ] && break; sleep 0.1; done
-[ -s "$trabalho/tela" ] || { echo "FAIL: Xvfb did not start: $(cat "$trabalho/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$trabalho/tela")
+# shellcheck source=../../../scripts/lib/xvfb.sh
+source "$aqui/../../../scripts/lib/xvfb.sh"
+trap xvfb_para EXIT
+xvfb_inicia "$trabalho/x" || { echo "FAIL: no X server" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb ZEL_DIR_ESTACAO=$trabalho/estacao
 unset ZEL_STRING_CONEXAO
 
