@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Cli_Vmk00461;
 using rede::Relogio;
@@ -111,6 +112,8 @@ protected:
         const bool tomou = esperaAte([&] { return privado(*frmTecladoGenerico).display() == digito; },
                                      kEscMs + folga);
         const long long ms = rede::msDesde(t);
+        // What was measured, for the log of a run under load.
+        std::printf("Esc answered in %lld ms (bound %d ms)\n", ms, kEscMs + folga);
         EXPECT_TRUE(tomou) << "the keypad did not take a digit after Esc; display \""
                            << privado(*frmTecladoGenerico).display() << "\"";
         EXPECT_LE(ms, kEscMs + folga) << "Esc answered in " << ms << " ms";
