@@ -9,10 +9,9 @@
 #include "platform/db/TADOConnection.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
-#include <QEventLoop>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <pthread.h>
@@ -27,13 +26,6 @@ ConsultaPendente::~ConsultaPendente() = default;
 namespace fio {
 namespace {
 
-// Shared with the thread, which may outlive the unit when a driver holds it.
-struct FimDoLaco {
-    std::mutex m;
-    std::condition_variable cv;
-    bool acabou = false;
-};
-
 class Fio {
 public:
     std::mutex m;
@@ -47,7 +39,7 @@ public:
     QObject* executor = nullptr; // lives on the thread
     std::shared_ptr<zel::CallBound> emCurso; // the call the thread runs now
     bool parado = false;                     // stopped: no thread again
-    std::shared_ptr<FimDoLaco> fim;
+    std::future<void> fimDoLaco; // ready once the thread's loop has returned
 
     ~Fio() { para(); }
 };
@@ -57,7 +49,9 @@ Fio& fioGlobal() {
     return f;
 }
 
-void roda(std::shared_ptr<FimDoLaco> fim, std::promise<QThread*> pronto) {
+// The promises are the thread's own: it may outlive the unit when a driver
+// holds it.
+void roda(std::promise<QThread*> pronto, std::promise<void> fimDoLaco) {
     pthread_setname_np(pthread_self(), "Srv_Vmk00461 da");
     {
         QEventLoop laco; // gives the thread its event dispatcher
@@ -65,9 +59,7 @@ void roda(std::shared_ptr<FimDoLaco> fim, std::promise<QThread*> pronto) {
         pronto.set_value(QThread::currentThread());
         laco.exec();
     }
-    std::lock_guard l(fim->m);
-    fim->acabou = true;
-    fim->cv.notify_all();
+    fimDoLaco.set_value();
 }
 
 } // namespace
@@ -81,8 +73,9 @@ QThread* thread() {
         dll::TraduzQt("Srv_Vmk00461", "erro desconhecido");
         std::promise<QThread*> pronto;
         std::future<QThread*> qt = pronto.get_future();
-        f.fim = std::make_shared<FimDoLaco>();
-        f.sistema = std::thread(roda, f.fim, std::move(pronto));
+        std::promise<void> fimDoLaco;
+        f.fimDoLaco = fimDoLaco.get_future();
+        f.sistema = std::thread(roda, std::move(pronto), std::move(fimDoLaco));
         f.thread = qt.get();
         f.executor = new QObject;
         f.executor->moveToThread(f.thread);
@@ -125,14 +118,10 @@ void para() {
     // the process as before. A thread still stuck in a driver is left to
     // the process's end rather than hang the host.
     t->quit();
-    std::unique_lock l(f.fim->m);
-    if (f.fim->cv.wait_for(l, std::chrono::seconds(3), [&] { return f.fim->acabou; })) {
-        l.unlock();
+    if (f.fimDoLaco.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
         f.sistema.join();
-    } else {
-        l.unlock();
+    else
         f.sistema.detach();
-    }
 }
 
 } // namespace fio
